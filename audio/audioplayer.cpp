@@ -5,13 +5,12 @@
 #include "audio/audioplayerfile.h"
 #include "audio/audiosound.h"
 
+#include "common/logging.h"
+
 #include <QCoreApplication>
-#include <QLoggingCategory>
 
 #include <atomic>
 #include <string>
-
-Q_LOGGING_CATEGORY(lcAudio, "parlona.audio")
 
 namespace {
 

@@ -14,7 +14,7 @@ namespace {
 
 // An application image as a CSS data address; empty data when the resource is not linked in.
 std::string pngDataUrl(const char* resource) {
-    QFile file(resource);
+    QFile file(QString::fromLatin1(resource));
     QByteArray base64;
     if (file.open(QIODevice::ReadOnly)) {
         base64 = file.readAll().toBase64();

@@ -29,7 +29,8 @@ bool writeTestWav(const std::string& path, const std::vector<int16_t>& samples, 
 
 bool convertWithFfmpeg(const std::string& input, const std::string& output,
                        const std::vector<std::string>& args) {
-    QStringList argv{"-nostdin", "-loglevel", "error", "-y", "-i", QString::fromStdString(input)};
+    QStringList argv{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                     QStringLiteral("-y"),       QStringLiteral("-i"),        QString::fromStdString(input)};
     for (const std::string& a : args) {
         argv << QString::fromStdString(a);
     }

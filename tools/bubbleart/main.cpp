@@ -61,8 +61,10 @@ QImage roundBox() {
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    const bool ok = save(bubble(QColor(247, 247, 247), QColor(204, 204, 204), false), folder, "bb1.png") &&
-                    save(bubble(QColor(222, 244, 232), QColor(120, 190, 140), true), folder, "bb2.png") &&
-                    save(roundBox(), folder, "round.png");
+    const bool ok =
+        save(bubble(QColor(247, 247, 247), QColor(204, 204, 204), false), folder,
+             QStringLiteral("bb1.png")) &&
+        save(bubble(QColor(222, 244, 232), QColor(120, 190, 140), true), folder, QStringLiteral("bb2.png")) &&
+        save(roundBox(), folder, QStringLiteral("round.png"));
     return ok ? 0 : 1;
 }
