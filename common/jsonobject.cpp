@@ -218,37 +218,106 @@ std::map<std::string, JSONObject> JSONObject::asMap() const {
     return out;
 }
 
-namespace jsonbuild {
-
-void add(json_object* target, const char* name, json_object* value) {
-    if (!target || json_object_get_type(target) != json_type_object) {
-        if (value) {
-            json_object_put(value);
+std::vector<std::string> JSONObject::keys() const {
+    std::vector<std::string> names;
+    if (isObject()) {
+        json_object_object_foreach(value_, key, val) {
+            (void)val;
+            names.emplace_back(key);
         }
-        return;
     }
-    json_object_object_add(target, name, value);
+    return names;
 }
 
-void addString(json_object* target, const char* name, const std::string& value) {
-    add(target, name, json_object_new_string_len(value.data(), static_cast<int>(value.size())));
+JSONObject JSONObject::newObject() {
+    return adopt(json_object_new_object());
 }
 
-void addInt(json_object* target, const char* name, int value) {
-    add(target, name, json_object_new_int(value));
+JSONObject JSONObject::newArray() {
+    return adopt(json_object_new_array());
 }
 
-void addInt64(json_object* target, const char* name, int64_t value) {
-    add(target, name, json_object_new_int64(value));
+JSONObject::Type JSONObject::type() const {
+    if (!value_) {
+        return Type::Null;
+    }
+    switch (json_object_get_type(value_)) {
+    case json_type_boolean:
+        return Type::Bool;
+    case json_type_int:
+        return Type::Int;
+    case json_type_double:
+        return Type::Double;
+    case json_type_string:
+        return Type::String;
+    case json_type_object:
+        return Type::Object;
+    case json_type_array:
+        return Type::Array;
+    default:
+        return Type::Null;
+    }
 }
 
-void addDouble(json_object* target, const char* name, double value) {
-    add(target, name, json_object_new_double(value));
+JSONObject& JSONObject::setValue(const std::string& name, json_object* value) {
+    if (isObject()) {
+        json_object_object_add(value_, name.c_str(), value);
+    } else if (value) {
+        json_object_put(value);
+    }
+    return *this;
 }
 
-std::string toString(json_object* value) {
-    const char* s = json_object_to_json_string(value);
+JSONObject& JSONObject::appendValue(json_object* value) {
+    if (isArray()) {
+        json_object_array_add(value_, value);
+    } else if (value) {
+        json_object_put(value);
+    }
+    return *this;
+}
+
+JSONObject& JSONObject::set(const std::string& name, const JSONObject& value) {
+    return setValue(name, value.value_ ? json_object_get(value.value_) : nullptr);
+}
+
+JSONObject& JSONObject::set(const std::string& name, const std::string& value) {
+    return setValue(name, json_object_new_string_len(value.data(), static_cast<int>(value.size())));
+}
+
+JSONObject& JSONObject::set(const std::string& name, const char* value) {
+    return set(name, std::string(value ? value : ""));
+}
+
+JSONObject& JSONObject::set(const std::string& name, int value) {
+    return setValue(name, json_object_new_int(value));
+}
+
+JSONObject& JSONObject::set(const std::string& name, int64_t value) {
+    return setValue(name, json_object_new_int64(value));
+}
+
+JSONObject& JSONObject::set(const std::string& name, double value) {
+    return setValue(name, json_object_new_double(value));
+}
+
+JSONObject& JSONObject::set(const std::string& name, bool value) {
+    return setValue(name, json_object_new_boolean(value));
+}
+
+JSONObject& JSONObject::append(const JSONObject& value) {
+    return appendValue(value.value_ ? json_object_get(value.value_) : nullptr);
+}
+
+JSONObject& JSONObject::append(const std::string& value) {
+    return appendValue(json_object_new_string_len(value.data(), static_cast<int>(value.size())));
+}
+
+JSONObject& JSONObject::append(int value) {
+    return appendValue(json_object_new_int(value));
+}
+
+std::string JSONObject::toString() const {
+    const char* s = value_ ? json_object_to_json_string(value_) : nullptr;
     return s ? s : std::string();
 }
-
-} // namespace jsonbuild

@@ -5,27 +5,31 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 struct json_object;
 
 class JSONObject {
 public:
+    enum class Type { Null, Bool, Int, Double, String, Object, Array };
+
     JSONObject() = default;
-    explicit JSONObject(json_object* value); // takes a new reference
     JSONObject(const JSONObject& other);
     JSONObject(JSONObject&& other) noexcept;
     JSONObject& operator=(JSONObject other) noexcept;
     ~JSONObject();
 
-    // Adopts the reference a parse returned (no extra reference is taken).
-    static JSONObject adopt(json_object* value);
     // Parses a whole text; the handle is absent when the text is not JSON.
     static JSONObject parse(const std::string& text);
     // Reads and parses a file; absent when it cannot be read or is not JSON.
     static JSONObject parseFile(const std::string& path);
 
-    json_object* value() const { return value_; }
+    // A new empty object or array to build a document with.
+    static JSONObject newObject();
+    static JSONObject newArray();
+
     bool isNull() const { return value_ == nullptr; }
+    Type type() const;
     bool isObject() const;
     bool isArray() const;
 
@@ -40,17 +44,29 @@ public:
     std::string asString() const;
     bool asBool() const;
     std::map<std::string, JSONObject> asMap() const;
+    std::vector<std::string> keys() const; // an object's member names in document order
+
+    // Builders. set adds or replaces a member of an object, append adds to the end of an array; on
+    // any other value they do nothing. An absent value is stored as JSON null.
+    JSONObject& set(const std::string& name, const JSONObject& value);
+    JSONObject& set(const std::string& name, const std::string& value);
+    JSONObject& set(const std::string& name, const char* value);
+    JSONObject& set(const std::string& name, int value);
+    JSONObject& set(const std::string& name, int64_t value);
+    JSONObject& set(const std::string& name, double value);
+    JSONObject& set(const std::string& name, bool value);
+    JSONObject& append(const JSONObject& value);
+    JSONObject& append(const std::string& value);
+    JSONObject& append(int value);
+
+    // json-c's default spaced style; empty for an absent value.
+    std::string toString() const;
 
 private:
+    explicit JSONObject(json_object* value); // takes a new reference
+    static JSONObject adopt(json_object* value);
+    JSONObject& setValue(const std::string& name, json_object* value);
+    JSONObject& appendValue(json_object* value);
+
     json_object* value_ = nullptr;
 };
-
-// Builders that never leave a hole: a value that could not be made is stored as JSON null.
-namespace jsonbuild {
-void add(json_object* target, const char* name, json_object* value);
-void addString(json_object* target, const char* name, const std::string& value);
-void addInt(json_object* target, const char* name, int value);
-void addInt64(json_object* target, const char* name, int64_t value);
-void addDouble(json_object* target, const char* name, double value);
-std::string toString(json_object* value); // json-c's default spaced style
-} // namespace jsonbuild

@@ -54,12 +54,12 @@ bool TTSProject::create(const fs::path& folder, const std::string& name, const P
         lastError_ = db.lastError();
         return false;
     }
-    manifest_ = JSONObject::parse("{}");
-    jsonbuild::addString(manifest_.value(), "project_name", name);
+    manifest_ = JSONObject::newObject();
+    manifest_.set("project_name", name);
     const int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    jsonbuild::addInt64(manifest_.value(), "created", now);
+    manifest_.set("created", static_cast<int64_t>(now));
     if (!saveManifest()) {
         lastError_ = "Save manifest failed. " + lastError_;
         return false;
@@ -98,7 +98,7 @@ bool TTSProject::saveManifest() {
         lastError_ = std::strerror(ENOENT); // no folder yet: never write into the working directory
         return false;
     }
-    const std::string text = manifest_.isNull() ? std::string() : jsonbuild::toString(manifest_.value());
+    const std::string text = manifest_.toString();
     const fs::path target = path_ / kManifest;
     // Written beside and renamed into place, so a crash never leaves a half-written manifest.
     fs::path temporary = target;
@@ -122,7 +122,7 @@ bool TTSProject::saveManifest() {
 
 void TTSProject::setProjectName(const std::string& name) {
     if (manifest_.isObject()) {
-        jsonbuild::addString(manifest_.value(), "project_name", name);
+        manifest_.set("project_name", name);
     }
 }
 

@@ -11,8 +11,6 @@
 #include <QProcess>
 #include <QThreadPool>
 
-#include <json-c/json.h>
-
 #include <poll.h>
 #include <unistd.h>
 
@@ -71,20 +69,17 @@ int failWith(const std::string& message) {
 
 std::string requestBody(const LocalVoice& voice, float speed, const std::vector<std::string>& sentences,
                         const std::string& wav) {
-    json_object* request = json_object_new_object();
-    jsonbuild::addString(request, "voice_uid", voice.uid);
-    jsonbuild::addInt(request, "voice_spk", voice.spk);
-    jsonbuild::addDouble(request, "srate", speed);
-    jsonbuild::addString(request, "wav", wav);
-    json_object* list = json_object_new_array();
+    JSONObject list = JSONObject::newArray();
     for (const std::string& sentence : sentences) {
-        json_object_array_add(list,
-                              json_object_new_string_len(sentence.data(), static_cast<int>(sentence.size())));
+        list.append(sentence);
     }
-    jsonbuild::add(request, "sentences", list);
-    std::string body = jsonbuild::toString(request);
-    json_object_put(request);
-    return body;
+    return JSONObject::newObject()
+        .set("voice_uid", voice.uid)
+        .set("voice_spk", voice.spk)
+        .set("srate", static_cast<double>(speed))
+        .set("wav", wav)
+        .set("sentences", list)
+        .toString();
 }
 
 double wavSeconds(const std::string& wav) {

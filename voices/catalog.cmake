@@ -10,4 +10,4 @@ set(VOICES_CATALOG_SOURCES
     voiceinstall.cpp
     ziphelper.cpp ziphelper.h
 )
-set(VOICES_CATALOG_LIBS PkgConfig::CURL PkgConfig::LIBCRYPTO PkgConfig::LIBARCHIVE PkgConfig::JSONC)
+set(VOICES_CATALOG_LIBS PkgConfig::CURL PkgConfig::LIBCRYPTO PkgConfig::LIBARCHIVE)

@@ -9,8 +9,6 @@
 #include "voices/serverurls.h"
 #include "voices/ziphelper.h"
 
-#include <json-c/json.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -55,19 +53,17 @@ private:
 };
 
 std::string descriptorText(const ServerVoice& voice) {
-    json_object* obj = json_object_new_object();
-    jsonbuild::addString(obj, "uid", voice.uid);
-    jsonbuild::addInt(obj, "spk", voice.spk);
-    jsonbuild::addString(obj, "lang", voice.lang);
-    jsonbuild::addString(obj, "eng", voice.eng);
-    jsonbuild::addString(obj, "native", voice.native);
-    jsonbuild::addString(obj, "name", voice.name);
-    jsonbuild::addString(obj, "user_name", voice.user_name);
-    jsonbuild::addInt(obj, "sex", voice.sex);
-    jsonbuild::addInt(obj, "quality", voice.quality);
-    std::string text = jsonbuild::toString(obj);
-    json_object_put(obj);
-    return text;
+    return JSONObject::newObject()
+        .set("uid", voice.uid)
+        .set("spk", voice.spk)
+        .set("lang", voice.lang)
+        .set("eng", voice.eng)
+        .set("native", voice.native)
+        .set("name", voice.name)
+        .set("user_name", voice.user_name)
+        .set("sex", voice.sex)
+        .set("quality", voice.quality)
+        .toString();
 }
 
 } // namespace

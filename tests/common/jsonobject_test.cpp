@@ -1,7 +1,4 @@
 #include "common/jsonobject.h"
-
-#include <json-c/json.h>
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -108,18 +105,18 @@ TEST(JSONObjectTest, InvalidTextParsesToAbsent) {
 }
 
 TEST(JSONObjectTest, WriterKeepsInsertionOrderAndReplacesInPlace) {
-    json_object* obj = json_object_new_object();
-    jsonbuild::addString(obj, "name", "A \"q\"");
-    jsonbuild::addInt(obj, "n", 1);
-    jsonbuild::add(obj, "on", json_object_new_boolean(true));
-    jsonbuild::addInt64(obj, "n", 5000000000LL);
-    jsonbuild::add(obj, "none", nullptr);
-    EXPECT_EQ(jsonbuild::toString(obj),
-              R"({ "name": "A \"q\"", "n": 5000000000, "on": true, "none": null })");
-    json_object_put(obj);
+    JSONObject obj = JSONObject::newObject();
+    obj.set("name", "A \"q\"").set("n", 1).set("on", true).set("n", int64_t{5000000000LL});
+    obj.set("none", JSONObject()).set("list", JSONObject::newArray().append("x").append(2));
+    EXPECT_EQ(obj.toString(),
+              R"({ "name": "A \"q\"", "n": 5000000000, "on": true, "none": null, "list": [ "x", 2 ] })");
+    EXPECT_EQ(obj.keys(), (std::vector<std::string>{"name", "n", "on", "none", "list"}));
 
-    json_object* arr = json_object_new_array();
-    jsonbuild::addInt(arr, "ignored", 1); // members are only added to objects
-    EXPECT_EQ(jsonbuild::toString(arr), "[ ]");
-    json_object_put(arr);
+    JSONObject arr = JSONObject::newArray();
+    arr.set("ignored", 1); // members are only added to objects, items only to arrays
+    JSONObject text = JSONObject::parse("\"s\"");
+    text.append(1);
+    EXPECT_EQ(arr.toString(), "[ ]");
+    EXPECT_EQ(text.toString(), "\"s\"");
+    EXPECT_EQ(JSONObject().toString(), "");
 }

@@ -5,7 +5,6 @@
 #include "tools/catalogserver/samplemaker.h"
 
 #include <httplib.h>
-#include <json-c/json.h>
 
 #include <cstdio>
 #include <ctime>
@@ -41,12 +40,6 @@ void logLine(const std::string& text) {
 void fail(httplib::Response& res, int status, const std::string& text) {
     res.status = status;
     res.set_content(text + "\n", "text/plain");
-}
-
-std::string toJson(json_object* value) {
-    std::string text = jsonbuild::toString(value);
-    json_object_put(value);
-    return text;
 }
 
 } // namespace
@@ -96,46 +89,41 @@ struct CatalogServer::Impl {
         for (const CatalogVoice& v : voices) {
             byCode.emplace(v.lang, &v);
         }
-        json_object* list = json_object_new_array();
+        JSONObject list = JSONObject::newArray();
         for (const auto& entry : byCode) {
-            json_object* item = json_object_new_object();
-            jsonbuild::addString(item, "lang", entry.first);
-            jsonbuild::addString(item, "name", entry.second->eng);
-            jsonbuild::addString(item, "native", entry.second->native);
-            json_object_array_add(list, item);
+            list.append(JSONObject::newObject()
+                            .set("lang", entry.first)
+                            .set("name", entry.second->eng)
+                            .set("native", entry.second->native));
         }
-        res.set_content(toJson(list), "application/json");
+        res.set_content(list.toString(), "application/json");
     }
 
     void voiceList(const std::string& lang, httplib::Response& res) {
-        json_object* table = json_object_new_object();
-        json_object* cols = json_object_new_array();
+        JSONObject cols = JSONObject::newArray();
         for (const char* name : kColumns) {
-            json_object_array_add(cols, json_object_new_string(name));
+            cols.append(std::string(name));
         }
-        json_object* rows = json_object_new_array();
+        JSONObject rows = JSONObject::newArray();
         for (const CatalogVoice& v : voices) {
             if (v.lang != lang) {
                 continue;
             }
             for (const CatalogSpeaker& s : v.speakers) {
                 const SpeakerStats st = stats(v.uid, s.spk);
-                json_object* row = json_object_new_array();
+                JSONObject row = JSONObject::newArray();
                 for (const std::string& text : {v.uid, v.lang, v.eng, v.native}) {
-                    json_object_array_add(row, json_object_new_string(text.c_str()));
+                    row.append(text);
                 }
-                json_object_array_add(row, json_object_new_int(s.spk));
-                json_object_array_add(row, json_object_new_string(v.name.c_str()));
-                json_object_array_add(row, json_object_new_string(s.userName.c_str()));
+                row.append(s.spk).append(v.name).append(s.userName);
                 for (int value : {s.sex, v.quality, st.downloaded, st.clicked, 0, 0}) {
-                    json_object_array_add(row, json_object_new_int(value));
+                    row.append(value);
                 }
-                json_object_array_add(rows, row);
+                rows.append(row);
             }
         }
-        json_object_object_add(table, "cols", cols);
-        json_object_object_add(table, "rows", rows);
-        res.set_content(toJson(table), "application/json");
+        res.set_content(JSONObject::newObject().set("cols", cols).set("rows", rows).toString(),
+                        "application/json");
     }
 
     void sample(const httplib::Request& req, httplib::Response& res) {

@@ -4,7 +4,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <json-c/json.h>
 
 #include <fstream>
 #include <memory>
@@ -107,22 +106,21 @@ fs::path buildVoiceArchive(const CatalogVoice& voice, const fs::path& archiveDir
 
 std::string packageHeader(const CatalogVoice& voice, const CatalogSpeaker& speaker,
                           const SpeakerStats& stats) {
-    json_object* obj = json_object_new_object();
-    jsonbuild::addString(obj, "uid", voice.uid);
-    jsonbuild::addInt(obj, "spk", speaker.spk);
-    jsonbuild::addString(obj, "lang", voice.lang);
-    jsonbuild::addString(obj, "eng", voice.eng);
-    jsonbuild::addString(obj, "native", voice.native);
-    jsonbuild::addString(obj, "name", voice.name);
-    jsonbuild::addString(obj, "user_name", speaker.userName);
-    jsonbuild::addInt(obj, "sex", speaker.sex);
-    jsonbuild::addInt(obj, "quality", voice.quality);
-    jsonbuild::addInt(obj, "downloaded", stats.downloaded);
-    jsonbuild::addInt(obj, "clicked", stats.clicked);
-    jsonbuild::addInt(obj, "fav_amount", 0);
-    jsonbuild::addInt(obj, "fav_persons", 0);
-    std::string text = jsonbuild::toString(obj);
-    json_object_put(obj);
+    std::string text = JSONObject::newObject()
+                           .set("uid", voice.uid)
+                           .set("spk", speaker.spk)
+                           .set("lang", voice.lang)
+                           .set("eng", voice.eng)
+                           .set("native", voice.native)
+                           .set("name", voice.name)
+                           .set("user_name", speaker.userName)
+                           .set("sex", speaker.sex)
+                           .set("quality", voice.quality)
+                           .set("downloaded", stats.downloaded)
+                           .set("clicked", stats.clicked)
+                           .set("fav_amount", 0)
+                           .set("fav_persons", 0)
+                           .toString();
     return text;
 }
 

@@ -3,8 +3,6 @@
 #include "common/jsonobject.h"
 #include "tts/engine/utf8.h"
 
-#include <json-c/json.h>
-
 #include <algorithm>
 
 namespace {
@@ -21,11 +19,9 @@ bool singleCodePoint(const std::string& key, char32_t& cp) {
 
 float scaleOr(const JSONObject& inference, const char* name, float fallback) {
     const JSONObject v = inference.get(name);
-    if (v.isNull()) {
-        return fallback;
-    }
-    const json_type t = json_object_get_type(v.value());
-    return (t == json_type_double || t == json_type_int) ? static_cast<float>(v.asDouble()) : fallback;
+    const JSONObject::Type t = v.type();
+    return (t == JSONObject::Type::Double || t == JSONObject::Type::Int) ? static_cast<float>(v.asDouble())
+                                                                         : fallback;
 }
 
 } // namespace

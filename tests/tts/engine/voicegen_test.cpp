@@ -6,20 +6,7 @@
 #include <QDir>
 #include <QFile>
 
-#include <json-c/json.h>
-
 namespace {
-
-std::vector<std::string> keysInOrder(const JSONObject& o) {
-    std::vector<std::string> keys;
-    if (o.isObject()) {
-        json_object_object_foreach(o.value(), key, val) {
-            (void)val;
-            keys.emplace_back(key);
-        }
-    }
-    return keys;
-}
 
 // The store layout the voice list and the worker read: model, configuration, one descriptor per
 // installed speaker with the installer's nine keys in order.
@@ -47,8 +34,8 @@ TEST(VoicegenTest, WritesVoiceFolderAndDescriptors) {
               (QStringList{"spk-0.json", "spk-2.json"}));
 
     const JSONObject spk = JSONObject::parseFile(voice.dir + "/speakers/spk-2.json");
-    EXPECT_EQ(keysInOrder(spk), (std::vector<std::string>{"uid", "spk", "lang", "eng", "native", "name",
-                                                          "user_name", "sex", "quality"}));
+    EXPECT_EQ(spk.keys(), (std::vector<std::string>{"uid", "spk", "lang", "eng", "native", "name",
+                                                    "user_name", "sex", "quality"}));
     EXPECT_EQ(spk.get("uid").asString(), "de_DE-test-x");
     EXPECT_EQ(spk.get("spk").asInt(), 2);
     EXPECT_EQ(spk.get("native").asString(), "Deutsch");
@@ -64,8 +51,7 @@ TEST(VoicegenTest, WritesVoiceFolderAndDescriptors) {
     const JSONObject reference = JSONObject::parseFile(std::string(PARLONA_SOURCE_DIR) +
                                                        "/../shared/fixtures/piper/reference_voice.onnx.json");
     ASSERT_TRUE(reference.isObject());
-    EXPECT_STREQ(json_object_to_json_string(config.get("phoneme_id_map").value()),
-                 json_object_to_json_string(reference.get("phoneme_id_map").value()));
+    EXPECT_EQ(config.get("phoneme_id_map").toString(), reference.get("phoneme_id_map").toString());
 }
 
 TEST(VoicegenTest, BadArgumentsReportTheGeneratorsMessage) {
