@@ -1,5 +1,6 @@
 #pragma once
-// The product's fixed identity, shown in the interface and on the command line.
+// The product's fixed identity, shown in the interface and on the command line and sent to the
+// update server.
 
 constexpr const char* PROD_NAME = "Parlona Text to Speech Converter for Mac";
 constexpr const char* PROD_VER = "3.1.2";
