@@ -3,6 +3,7 @@
 #include "app/interfacesetup.h"
 #include "app/runguard.h"
 #include "app/terminationsignals.h"
+#include "common/logging.h"
 #include "common/messageboxcontext.h"
 #include "common/q2str.h"
 #include "common/qt_osdirs.h"
@@ -77,6 +78,7 @@ void installPrivateQmlModules(QQmlApplicationEngine& engine) {
 void closeMainWindow() {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window->objectName() == QLatin1String("mainWindow")) {
+            qCInfo(lcApp) << "termination signal: closing the main window";
             window->close();
             return;
         }

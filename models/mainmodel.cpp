@@ -70,10 +70,17 @@ void MainModel::checkUpdate() {
     checkThread_.run([this, address = checkAddress_, canceler = canceler_] {
         const QUrl page = obsoleteVersionPage(fetchAnswer(address, *canceler));
         qCDebug(lcModels) << "update check done, obsolete:" << !page.isEmpty();
-        if (!page.isEmpty() && !canceler->isCanceled()) {
-            mainThread_.postToThread([this, page] { showObsoleteNotice(page); },
-                                     QCoreApplication::instance()->thread());
+        if (canceler->isCanceled()) {
+            return;
         }
+        mainThread_.postToThread(
+            [this, page] {
+                if (!page.isEmpty()) {
+                    showObsoleteNotice(page);
+                }
+                emit updateChecked(!page.isEmpty());
+            },
+            QCoreApplication::instance()->thread());
     });
 }
 

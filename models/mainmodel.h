@@ -22,6 +22,8 @@ public:
     Q_INVOKABLE void checkUpdate();
 
 signals:
+    // The check has ended; obsolete is true when the notice was shown.
+    void updateChecked(bool obsolete);
     // The user accepted the obsolete notice: the window closes through its close protocol and the
     // process ends with this status.
     void exitRequested(int status);

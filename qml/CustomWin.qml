@@ -75,6 +75,7 @@ MouseArea {
     }
 
     SoftShadow {
+        objectName: "frameShadow"
         target: contentArea
         anchors.margins: -14 - frame.bodyOverlap
         visible: !frame.maximized

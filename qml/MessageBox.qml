@@ -109,6 +109,7 @@ Item {
                     spacing: 16
 
                     Image {
+                        objectName: "messageIcon"
                         anchors.verticalCenter: parent.verticalCenter
                         width: 48
                         height: 48
@@ -119,6 +120,7 @@ Item {
                     Flickable {
                         id: scroller
 
+                        objectName: "messageScroller"
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 48 - parent.spacing
                         height: Math.min(messageText.implicitHeight, 400)

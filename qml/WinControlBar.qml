@@ -15,20 +15,24 @@ Row {
     WinGlyphButton {
         id: menuButton
 
+        objectName: "winMenu"
         kind: "menu"
         visible: bar.menu !== null
         onPressed: bar.menu.open()
     }
     WinGlyphButton {
+        objectName: "winMinimize"
         kind: "minimize"
         onPressed: bar.window.showMinimized()
     }
     WinGlyphButton {
+        objectName: "winMaximize"
         kind: "maximize"
         maximized: bar.maximized
         onPressed: bar.maximized ? bar.window.showNormal() : bar.window.showMaximized()
     }
     WinCloseBtn {
+        objectName: "winClose"
         onPressed: bar.closeRequested()
     }
 }

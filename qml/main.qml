@@ -103,6 +103,8 @@ ApplicationWindow {
     CustomWin {
         id: frame
 
+        objectName: "frame"
+
         Rectangle {
             id: body
 
