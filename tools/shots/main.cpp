@@ -7,8 +7,8 @@
 // window's scope, so it sees the window's ids and functions (navUtil, leftNav, mainHeader,
 // msgPresenter, mainmodel, openPage, showAbout, toast, ...) and the global values (msgboxctx, ...).
 // The picture is taken MS milliseconds later (default --wait, 800). Without scenes, the shell's own are
-// drawn: each page, the main menu, the About box, a question, a notice, a toast and the maximised
-// window; a bare NAME draws one of those.
+// drawn: each page, the main menu, the About box, a question, a notice, a toast, the maximised
+// window, every shared control and a settings dialog; a bare NAME draws one of those.
 
 #include "app/interfacesetup.h"
 #include "common/messageboxcontext.h"
@@ -52,6 +52,12 @@ std::vector<Scene> shellScenes(int waitMs) {
         {QStringLiteral("voice-clone"), waitMs, QStringLiteral("mainmodel.openVoiceClone()")},
         {QStringLiteral("toast"), 450, QStringLiteral("toast('The project has been saved.')")},
         {QStringLiteral("maximized"), waitMs, QStringLiteral("showMaximized()")},
+        {QStringLiteral("controls"), waitMs, QStringLiteral("openPage('qrc:/shots/ControlsGallery.qml')")},
+        {QStringLiteral("settings"), waitMs,
+         QStringLiteral(
+             "Qt.createQmlObject('import \"qrc:/qml\"; MySettingForm { title: \"Export Settings\"; "
+             "MySettingForm_Item { width: parent.width; title: \"Save Path:\"; "
+             "detail: \"/home/user/Documents\" } }', contentItem)")},
     };
 }
 
