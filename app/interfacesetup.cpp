@@ -33,6 +33,10 @@ const char* interfaceFontFamily() {
 #endif
 }
 
+void prepareInterfaceProcess() {
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+}
+
 void prepareInterfaceApplication(QGuiApplication& app) {
     auto* translator = new QTranslator(&app);
     if (translator->load(QStringLiteral(":/translators/text2speech_en_US.qm"))) {

@@ -5,6 +5,9 @@
 class QGuiApplication;
 class QQmlEngine;
 
+// Process-wide settings that must precede the application object (high-density screens).
+void prepareInterfaceProcess();
+
 // Installs the English translation, the interface font and the window icon and picks the scene
 // graph renderer.
 // Call once, after the application object exists and before any window is created.

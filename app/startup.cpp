@@ -92,7 +92,7 @@ int runInterface(int argc, char* argv[]) {
     if (!guard.tryToRun()) {
         return 0;
     }
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    prepareInterfaceProcess();
     QGuiApplication app(argc, argv);
     initNetwork(); // before any thread can make a request; workers never need it
     prepareInterfaceApplication(app);

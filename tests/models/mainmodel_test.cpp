@@ -1,5 +1,6 @@
-// MainModel against a loopback update server: the obsolete notice and its way out, silence for every
-// other answer, and a close that does not wait for a server that never answers.
+// MainModel against a loopback update server: the obsolete notice and its way out, and a close that
+// does not wait for a server that never answers. The silent answers are run against the whole
+// application in tests/app/updatecheck_test.cpp.
 
 #include "common/messageboxcontext.h"
 #include "models/mainmodel.h"
@@ -129,34 +130,6 @@ TEST_F(MainModelTest, AnObsoleteVersionShowsTheNoticeAndOkOpensThePageThenAsksTo
     EXPECT_EQ(recorder.urls, QStringList{QStringLiteral("https://example.org/download/parlona-3.2")});
     ASSERT_TRUE(waitUntil([&] { return exits.count() == 1; }));
     EXPECT_EQ(exits.at(0).at(0).toInt(), 1);
-}
-
-TEST_F(MainModelTest, EveryOtherAnswerIsSilent) {
-    const struct {
-        int status;
-        std::string body;
-    } cases[] = {
-        {200, "ok"},
-        {200, ""},
-        {500, "Internal Server Error"},
-        {200, "<html><body><a href=\"https://example.org/download/\">Download</a></body></html>"},
-        {200, "file:///home/user/download/parlona"},
-    };
-    for (const auto& c : cases) {
-        status = c.status;
-        answer = c.body;
-        MainModel model;
-        QSignalSpy checked(&model, &MainModel::updateChecked);
-        EXPECT_TRUE(check(model).isEmpty()) << c.body;
-        ASSERT_EQ(checked.count(), 1);
-        EXPECT_FALSE(checked.at(0).at(0).toBool());
-    }
-}
-
-TEST_F(MainModelTest, AnUnreachableServerIsSilent) {
-    qputenv("PARLONA_UPDATE_URL", "http://127.0.0.1:1/");
-    MainModel model;
-    EXPECT_TRUE(check(model).isEmpty());
 }
 
 TEST_F(MainModelTest, WithoutAnUpdateServerNothingIsAsked) {

@@ -18,6 +18,7 @@ public:
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             setHeadlessTestEnvironment();
         }
+        prepareInterfaceProcess();
     }
 
 public slots:

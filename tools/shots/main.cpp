@@ -113,6 +113,7 @@ bool render(QQmlEngine& engine, QQmlComponent& component, const Scene& scene, co
 } // namespace
 
 int main(int argc, char* argv[]) {
+    prepareInterfaceProcess();
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
