@@ -142,7 +142,6 @@ Item {
                             readOnly: true
                             selectByMouse: true
                             selectByKeyboard: true
-                            activeFocusOnPress: false
                             wrapMode: TextEdit.Wrap
                             textFormat: TextEdit.RichText
                             text: presenter.composeText(box.request.title, box.request.msg)

@@ -170,6 +170,7 @@ Item {
             compare(icon.status, Image.Ready)
         }
 
+        // Also after a click in the text, which takes the focus for selecting and copying.
         function test_keysPressTheFirstOrTheQuietButton_data() {
             return [{"tag": "return", "key": Qt.Key_Return, "call": "Yes"},
                     {"tag": "escape", "key": Qt.Key_Escape, "call": "No"}]
@@ -177,6 +178,9 @@ Item {
 
         function test_keysPressTheFirstOrTheQuietButton(data) {
             probe.open("", "Delete?", 3, [yes, no], ["Yes", "No"])
+            var text = part(topBox(), "messageText")
+            mouseClick(text, 5, 5)
+            verify(text.activeFocus)
             keyClick(data.key)
             compare(probe.calls, [data.call])
             compare(presenter.boxes.length, 0)
