@@ -34,6 +34,7 @@ MyPopup {
                 wrapMode: Text.Wrap
                 text: PROD_NAME + " v" + PROD_VER
                 font.bold: true
+                font.underline: enabled
                 enabled: PROD_UPDATE_PAGE.length > 0
                 onPressed: about.updatePageRequested()
             }

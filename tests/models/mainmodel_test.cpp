@@ -87,7 +87,7 @@ TEST(UpdateAnswerTest, OnlyOneWebAddressWithDownloadMeansObsolete) {
         {"", ""},
         {"https://example.org/downloads", ""},
         {"<html><a href=\"https://example.org/download/\">new</a></html>", ""},
-        {"file:///tmp/download/setup", ""},
+        {"file:///srv/download/setup", ""},
         {"javascript:alert(1)//download/", ""},
         {"https:///download/x", ""},
         {"https://example.org/download/ and more", ""},
