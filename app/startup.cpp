@@ -1,12 +1,13 @@
 #include "app/startup.h"
 
-#include "app/productinfo.h"
-#include "app/qmltypes.h"
+#include "app/interfacesetup.h"
 #include "app/runguard.h"
 #include "app/terminationsignals.h"
+#include "common/logging.h"
 #include "common/messageboxcontext.h"
 #include "common/q2str.h"
 #include "common/qt_osdirs.h"
+#include "models/productinfo.h"
 #include "tts/ttssay.h"
 #include "tts/ttsworker.h"
 #include "voices/downloadutil.h"
@@ -15,8 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
-#include <QTranslator>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,40 +74,29 @@ void installPrivateQmlModules(QQmlApplicationEngine& engine) {
     engine.addImportPath(target + QStringLiteral("/Resources/qml"));
 }
 
-void publishGlobals(QQmlContext* ctx, QQmlApplicationEngine* engine) {
-    ctx->setContextProperty(QStringLiteral("engine"), engine);
-    ctx->setContextProperty(QStringLiteral("msgboxctx"), MessageBoxContext::global());
-    ctx->setContextProperty(QStringLiteral("PROD_NAME"), QObject::tr(PROD_NAME));
-    ctx->setContextProperty(QStringLiteral("PROD_VER"), QString::fromLatin1(PROD_VER));
-    ctx->setContextProperty(QStringLiteral("PROD_VERID"), PROD_VERID);
-    ctx->setContextProperty(QStringLiteral("PROD_UID"), QString::fromLatin1(PROD_UID));
-    ctx->setContextProperty(QStringLiteral("FONTSIZE_TITLE1"), 20);
-    ctx->setContextProperty(QStringLiteral("FONTSIZE_TITLE"), 17);
-    ctx->setContextProperty(QStringLiteral("FONTSIZE_DEF"), 14);
-    ctx->setContextProperty(QStringLiteral("FONTSIZE_SUB"), 13);
-    ctx->setContextProperty(QStringLiteral("FONTSIZE_SUB2"), 11);
-    ctx->setContextProperty(QStringLiteral("FONTSIZE_SUB3"), 9);
-    ctx->setContextProperty(QStringLiteral("TEXTCOLOR_MAIN"), QStringLiteral("black"));
-    ctx->setContextProperty(QStringLiteral("TEXTCOLOR_MAIN2"), QStringLiteral("#333333"));
-    ctx->setContextProperty(QStringLiteral("FONTFAMILY_MAIN"), QStringLiteral("Arial"));
-    ctx->setContextProperty(QStringLiteral("MAIN_COLOR"), QStringLiteral("#02BAFF"));
+// The window's own close runs the current page's close protocol before the application quits.
+void closeMainWindow() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == QLatin1String("mainWindow")) {
+            qCInfo(lcApp) << "termination signal: closing the main window";
+            window->close();
+            return;
+        }
+    }
+    QCoreApplication::quit();
 }
 
 int runInterface(int argc, char* argv[]) {
-    quitOnTerminationSignals();
+    quitOnTerminationSignals(closeMainWindow);
     RunGuard guard(QString::fromLatin1(RUN_GUARD_KEY));
     if (!guard.tryToRun()) {
         return 0;
     }
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    prepareInterfaceProcess();
     QGuiApplication app(argc, argv);
     initNetwork(); // before any thread can make a request; workers never need it
-    QTranslator translator;
-    if (translator.load(QStringLiteral(":/translators/text2speech_en_US.qm"))) {
-        app.installTranslator(&translator);
-    }
+    prepareInterfaceApplication(app);
     MessageBoxContext::global();
-    registerQmlTypes();
     QQmlApplicationEngine engine;
     installPrivateQmlModules(engine);
     const QUrl mainUrl(QStringLiteral("qrc:/qml/main.qml"));
@@ -119,7 +108,7 @@ int runInterface(int argc, char* argv[]) {
             }
         },
         Qt::QueuedConnection);
-    publishGlobals(engine.rootContext(), &engine);
+    prepareQmlEngine(engine);
     engine.load(mainUrl);
     return app.exec();
 }

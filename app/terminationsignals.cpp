@@ -10,6 +10,7 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+std::function<void()> signalAction;
 
 void onSignal(int) {
     const char byte = 1;
@@ -25,13 +26,18 @@ void watchSignalPipe() {
         char byte = 0;
         const ssize_t got = ::read(signalPipe[1], &byte, 1);
         static_cast<void>(got);
-        QCoreApplication::quit();
+        if (signalAction) {
+            signalAction();
+        } else {
+            QCoreApplication::quit();
+        }
     });
 }
 
 } // namespace
 
-void quitOnTerminationSignals() {
+void quitOnTerminationSignals(std::function<void()> onSignalAction) {
+    signalAction = std::move(onSignalAction);
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
         return;
     }

@@ -2,10 +2,62 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
-    <name>QObject</name>
+    <name>AboutForm</name>
     <message>
-        <source>Parlona Text to Speech Converter for Mac</source>
-        <translation>Parlona Text to Speech Converter for Mac</translation>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ExportSetting</name>
+    <message>
+        <source>IDS_TITLE_EXPORT_SETTING</source>
+        <translation>Export Settings</translation>
+    </message>
+    <message>
+        <source>IDS_SELECT_EXPORT_SAVE_PATH</source>
+        <translation>Save Path</translation>
+    </message>
+</context>
+<context>
+    <name>MainHeader</name>
+    <message>
+        <source>Projects</source>
+        <translation>Projects</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+</context>
+<context>
+    <name>MainLeft</name>
+    <message>
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>Projects</source>
+        <translation>Projects</translation>
+    </message>
+    <message>
+        <source>Voices</source>
+        <translation>Voices</translation>
+    </message>
+    <message>
+        <source>Voice Cloning</source>
+        <translation>Voice Cloning</translation>
+    </message>
+</context>
+<context>
+    <name>MainModel</name>
+    <message>
+        <source>This version of Parlona software has become obsolete. Please download the latest version to install on your computer.</source>
+        <translation>This version of Parlona software has become obsolete. Please download the latest version to install on your computer.</translation>
     </message>
 </context>
 <context>
@@ -21,6 +73,174 @@
     <message>
         <source>No</source>
         <translation>No</translation>
+    </message>
+</context>
+<context>
+    <name>MySettingForm</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Project</name>
+    <message>
+        <source>Project</source>
+        <translation>Project</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectModel</name>
+    <message>
+        <source>IDS_NO_DEFAULT_VOICE</source>
+        <translation>No default voice assigned</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_TO_REMOVE_SEG?</source>
+        <translation>Confirm to delete this text segment?</translation>
+    </message>
+    <message>
+        <source>IDS_ERROR_OCCURED.</source>
+        <translation>An error occurred.</translation>
+    </message>
+    <message>
+        <source>IDS_INVALID_VOICE</source>
+        <translation>Invalid voice</translation>
+    </message>
+    <message>
+        <source>Exported Completed!</source>
+        <translation>Export completed!</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectSeg</name>
+    <message>
+        <source>IDS_SEG_PLAY</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>IDS_SEG_VOICE_SETTING</source>
+        <translation>Voice Settings</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectSegSetting</name>
+    <message>
+        <source>IDS_TITLE_PROJECT_SEG_SETTING</source>
+        <translation>Segment Voice Settings</translation>
+    </message>
+    <message>
+        <source>IDS_SELECT_A_VOICE</source>
+        <translation>Select a voice</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectSettingForm</name>
+    <message>
+        <source>IDS_TITLE_PROJECT_SETTING</source>
+        <translation>Project Settings</translation>
+    </message>
+    <message>
+        <source>IDS_SELECT_A_VOICE</source>
+        <translation>Select a voice</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectSettingFormModel</name>
+    <message>
+        <source>IDS_EMPTY_PROJECT_NAME</source>
+        <translation>The project name is empty.</translation>
+    </message>
+    <message>
+        <source>IDS_EMPTY_DEFAULT_VOCIE</source>
+        <translation>The default voice is empty.</translation>
+    </message>
+</context>
+<context>
+    <name>Project_ControlBar</name>
+    <message>
+        <source>IDS_CTRL_SETTINGS</source>
+        <translation>The project settings</translation>
+    </message>
+</context>
+<context>
+    <name>Projects</name>
+    <message>
+        <source>Projects</source>
+        <translation>Projects</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectsModel</name>
+    <message>
+        <source>IDS_CONFIRM_TO_REMOVE?</source>
+        <translation>Confirm to delete?</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Parlona Text to Speech Converter for Mac</source>
+        <translation>Parlona Text to Speech Converter for Mac</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceSelector</name>
+    <message>
+        <source>Avaiable</source>
+        <translation>Available</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceSelectorModel</name>
+    <message>
+        <source>IDS_FIND_INSTALLED_VOICE_FAILED</source>
+        <translation>Installing voice failed.</translation>
+    </message>
+    <message>
+        <source>IDS_CONFIRM_REMOVE_VOICE?</source>
+        <translation>Confirm to delete voice?</translation>
+    </message>
+    <message>
+        <source>Network connection error!</source>
+        <translation>Network connection error!</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceSelector_ServerTab_Search</name>
+    <message>
+        <source>IDS_SELECT_LANGUAGE</source>
+        <translation>Select a language</translation>
+    </message>
+    <message>
+        <source>IDS_SEARCH_VOICE</source>
+        <translation>Search a voice</translation>
+    </message>
+</context>
+<context>
+    <name>Voices</name>
+    <message>
+        <source>Voices</source>
+        <translation>Voices</translation>
+    </message>
+    <message>
+        <source>Avaiable</source>
+        <translation>Available</translation>
+    </message>
+</context>
+<context>
+    <name>home</name>
+    <message>
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>IDS_SELECT_CONVERT_FILES</source>
+        <translation>Select the files to convert</translation>
     </message>
 </context>
 </TS>

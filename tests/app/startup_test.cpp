@@ -17,13 +17,18 @@ class StartupTest : public testing::Test {
 protected:
     // Every process shares the temporary home, and through TMPDIR the guard's key files, so tests
     // running side by side do not see each other's instance.
-    std::unique_ptr<QProcess> start(const QStringList& args) {
+    // renderer: the value of QT_QUICK_BACKEND, or empty to let the application choose.
+    std::unique_ptr<QProcess> start(const QStringList& args,
+                                    const QString& renderer = QStringLiteral("software")) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), QString::fromStdString(home.path()));
         env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(home.path() + "/tmp"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        if (!renderer.isEmpty()) {
+            env.insert(QStringLiteral("QT_QUICK_BACKEND"), renderer);
+        }
         p->setProcessEnvironment(env);
         p->start(QStringLiteral(PARLONA_EXECUTABLE), args);
         EXPECT_TRUE(p->waitForStarted(5000));
@@ -37,8 +42,8 @@ protected:
         return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/SYSV");
     }
 
-    std::unique_ptr<QProcess> startInterface() {
-        auto p = start({});
+    std::unique_ptr<QProcess> startInterface(const QString& renderer = QStringLiteral("software")) {
+        auto p = start({}, renderer);
         EXPECT_TRUE(waitUntil([&] { return p->state() != QProcess::Running || holdsGuard(*p); }, 20000));
         EXPECT_EQ(p->state(), QProcess::Running) << p->readAllStandardError().toStdString();
         return p;
@@ -119,5 +124,15 @@ TEST_F(StartupTest, InterfaceLoadsItsWindowAndKeepsRunning) {
     auto ui = startInterface();
     EXPECT_FALSE(ui->waitForFinished(3000)) << ui->readAllStandardError().toStdString();
     EXPECT_FALSE(ui->readAllStandardError().contains("qrc:/qml/main.qml"));
+    stop(*ui);
+}
+
+TEST_F(StartupTest, WithoutOpenGLTheInterfaceFallsBackToSoftwareRendering) {
+    // The offscreen platform has no OpenGL; nothing chooses a renderer for the application.
+    auto ui = startInterface(QString());
+    EXPECT_FALSE(ui->waitForFinished(3000));
+    const QByteArray err = ui->readAllStandardError();
+    EXPECT_FALSE(err.contains("Failed to create OpenGL context")) << err.toStdString();
+    EXPECT_TRUE(err.contains("software renderer")) << err.toStdString();
     stop(*ui);
 }

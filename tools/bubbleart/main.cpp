@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
     const bool ok =
         save(bubble(QColor(247, 247, 247), QColor(204, 204, 204), false), folder,
              QStringLiteral("bb1.png")) &&
+        // The editor's bubble of the segment being heard or edited.
+        save(bubble(QColor(235, 248, 255), QColor(2, 186, 255), false), folder,
+             QStringLiteral("bb1_2.png")) &&
         save(bubble(QColor(222, 244, 232), QColor(120, 190, 140), true), folder, QStringLiteral("bb2.png")) &&
         save(roundBox(), folder, QStringLiteral("round.png"));
     return ok ? 0 : 1;

@@ -1,0 +1,11 @@
+import QtQuick 2.12
+
+// A flat button for context menus.
+SimpleButton {
+    color: "transparent"
+    border.width: 0
+    textColor: TEXTCOLOR_MAIN2
+    fontSize: FONTSIZE_SUB
+    hPadding: 2
+    vPadding: 2
+}
