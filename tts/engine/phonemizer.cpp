@@ -183,6 +183,9 @@ std::vector<std::string> spokenClauses(Espeak& e, const std::string& text) {
     if (!e.traceSink) {
         return clauses;
     }
+    // Speed changes durations only; faster speech leaves less audio to generate, up to 450 words a
+    // minute where espeak-ng switches to a slower way of speeding up.
+    espeak_SetParameter(espeakRATE, 400, 0);
     e.spoken = &clauses;
     const espeak_ERROR result =
         espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
