@@ -216,7 +216,7 @@ def main():
             sentences = record(espeak, voice, text, args.data)
             lines.append(json.dumps({'voice': voice, 'text': text, 'sentences': sentences},
                                     ensure_ascii=False))
-    os.makedirs(os.path.dirname(args.out), exist_ok=True)
+    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, 'w', encoding='utf-8') as f:
         f.write('\n'.join(lines) + '\n')
     print('%d texts recorded into %s' % (len(lines), args.out))
