@@ -225,6 +225,8 @@ bool espeakPhonemes(const std::string& input, const std::string& voice,
     }
     std::vector<Clause> clauses = translatedClauses(text);
     const std::vector<std::string> spoken = spokenClauses(e, text);
+    // Both passes read the text with the same clause reader; should they ever split it differently,
+    // the translated phonemes (stress and tones before intonation) are still close.
     if (spoken.size() == clauses.size()) {
         for (size_t i = 0; i < clauses.size(); ++i) {
             clauses[i].phonemes = spoken[i];
