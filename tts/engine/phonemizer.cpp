@@ -1,16 +1,18 @@
 #include "tts/engine/phonemizer.h"
 
+#include "tts/engine/clauseend.h"
 #include "tts/engine/utf8.h"
 #include "tts/engine/voiceconfig.h"
 
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <string_view>
 
 namespace {
 
@@ -19,11 +21,26 @@ struct Espeak {
     bool ready = false;
     std::string dataPath; // as initialised; empty: the library default
     std::string voice;    // currently selected
+    // espeak-ng hands out the phonemes it speaks only while it also writes them to a trace stream.
+    std::FILE* traceSink = nullptr;
+    std::vector<std::string>* spoken = nullptr; // collects the phonemes of each clause during synthesis
 };
 
 Espeak& espeak() {
     static Espeak* e = new Espeak;
     return *e;
+}
+
+int collectClausePhonemes(const char* phonemes) {
+    Espeak& e = espeak();
+    if (e.spoken) {
+        e.spoken->emplace_back(phonemes ? phonemes : "");
+    }
+    return 0;
+}
+
+int ignoreAudio(short*, int, espeak_EVENT*) {
+    return 0;
 }
 
 std::string statusText(espeak_ng_STATUS status) {
@@ -55,6 +72,14 @@ bool startLocked(Espeak& e, const std::string& dataPath, std::string& err) {
               (dataPath.empty() ? "(default)" : dataPath) + ": " + statusText(status);
         return false;
     }
+    if (!e.traceSink) {
+        e.traceSink = std::fopen("/dev/null", "w");
+    }
+    espeak_SetSynthCallback(ignoreAudio);
+    espeak_SetPhonemeCallback(collectClausePhonemes);
+    if (e.traceSink) {
+        espeak_SetPhonemeTrace(espeakPHONEMES_IPA, e.traceSink);
+    }
     e.ready = true;
     e.dataPath = dataPath;
     return true;
@@ -69,58 +94,46 @@ bool selectVoiceLocked(Espeak& e, const std::string& voice, std::string& err) {
         return true;
     }
     if (espeak_SetVoiceByName(voice.c_str()) != EE_OK) {
-        err = "espeak-ng voice not found: " + voice;
-        return false;
+        espeak_VOICE wanted{};
+        wanted.languages = voice.c_str();
+        if (espeak_SetVoiceByProperties(&wanted) != EE_OK) {
+            err = "espeak-ng voice not found: " + voice;
+            return false;
+        }
     }
     e.voice = voice;
     return true;
 }
 
-// Spaces and closing quotes or brackets that may follow a clause's punctuation.
-constexpr std::u32string_view kTrailing = U" \t\n\r\u00A0\"')]}\u00BB\u2019\u201D\u203A";
-
-// Clause punctuation, including full-width and Arabic forms, as the symbol the voices know.
-struct Punctuation {
-    char32_t mark;
-    char32_t symbol;
-};
-constexpr Punctuation kPunctuation[] = {
-    {U'.', U'.'},      {U'\u3002', U'.'}, {U'\u2026', U'.'}, {U',', U','},      {U'\uFF0C', U','},
-    {U'\u060C', U','}, {U'\u3001', U','}, {U';', U';'},      {U'\uFF1B', U';'}, {U'\u061B', U';'},
-    {U':', U':'},      {U'\uFF1A', U':'}, {U'!', U'!'},      {U'\uFF01', U'!'}, {U'?', U'?'},
-    {U'\uFF1F', U'?'}, {U'\u061F', U'?'},
-};
-
-// The punctuation that ended a clause, from the text espeak consumed for it; 0 when none.
-char32_t clauseTerminator(const std::u32string& consumed) {
-    for (auto it = consumed.rbegin(); it != consumed.rend(); ++it) {
-        if (kTrailing.find(*it) != std::u32string_view::npos) {
-            continue;
-        }
-        for (const Punctuation& p : kPunctuation) {
-            if (p.mark == *it) {
-                return p.symbol;
-            }
-        }
-        return 0;
+// Piper's phonemes are in NFD: a precomposed character like ç is its base letter and a mark.
+std::u32string nfdCodePoints(const icu::UnicodeString& source) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString normal = U_SUCCESS(status) ? nfd->normalize(source, status) : source;
+    if (U_FAILURE(status)) {
+        normal = source;
     }
-    return 0;
+    std::u32string out;
+    for (int32_t i = 0; i < normal.length(); i = normal.moveIndex32(i, 1)) {
+        out.push_back(static_cast<char32_t>(normal.char32At(i)));
+    }
+    return out;
 }
 
-// espeak-ng marks a change of language inside a clause as "(en)" ... "(de)"; the voices never saw them.
+// espeak-ng marks words of another language as "(en)" ... "(de)"; the voices never saw them. Like
+// Piper, an unclosed mark drops the rest of the clause.
 std::u32string withoutLanguageMarks(const std::u32string& in) {
     std::u32string out;
     out.reserve(in.size());
-    size_t i = 0;
-    while (i < in.size()) {
-        if (in[i] == U'(') {
-            const size_t close = in.find(U')', i);
-            if (close != std::u32string::npos) {
-                i = close + 1;
-                continue;
-            }
+    bool inMark = false;
+    for (char32_t c : in) {
+        if (inMark) {
+            inMark = c != U')';
+        } else if (c == U'(') {
+            inMark = true;
+        } else {
+            out.push_back(c);
         }
-        out.push_back(in[i++]);
     }
     return out;
 }
@@ -136,20 +149,51 @@ size_t withoutLastCodePoint(const char* begin, size_t len) {
     return len;
 }
 
-// Piper's phonemes are in NFD: a precomposed character like ç is its base letter and a mark.
-std::u32string nfdCodePoints(const std::string& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(text);
-    icu::UnicodeString normal = U_SUCCESS(status) ? nfd->normalize(source, status) : source;
-    if (U_FAILURE(status)) {
-        normal = source;
+struct Clause {
+    std::u32string text; // what espeak-ng read for it
+    bool atTextEnd = false;
+    std::string phonemes;
+};
+
+// espeak-ng's own split of the text into clauses, with the phonemes it translates each to.
+std::vector<Clause> translatedClauses(const std::string& text) {
+    std::vector<Clause> clauses;
+    const char* const textEnd = text.c_str() + text.size();
+    const void* pos = text.c_str();
+    const char* clauseStart = text.c_str();
+    while (pos) {
+        const char* phonemes = espeak_TextToPhonemes(&pos, espeakCHARS_UTF8, espeakPHONEMES_IPA);
+        const char* next = pos ? static_cast<const char*>(pos) : textEnd;
+        size_t len = static_cast<size_t>(next - clauseStart);
+        if (pos) {
+            len = withoutLastCodePoint(clauseStart, len);
+        }
+        clauses.push_back(
+            {utf8ToU32(std::string(clauseStart, len)), pos == nullptr, phonemes ? phonemes : ""});
+        clauseStart += len;
     }
-    std::u32string out;
-    for (int32_t i = 0; i < normal.length(); i = normal.moveIndex32(i, 1)) {
-        out.push_back(static_cast<char32_t>(normal.char32At(i)));
+    return clauses;
+}
+
+// The phonemes of each clause as espeak-ng speaks them: after intonation, which settles the stress
+// of a clause without one and the tones of tone languages (Vietnamese 1, Mandarin 5). Empty when
+// synthesis fails.
+std::vector<std::string> spokenClauses(Espeak& e, const std::string& text) {
+    std::vector<std::string> clauses;
+    if (!e.traceSink) {
+        return clauses;
     }
-    return out;
+    // Speed changes durations only; faster speech leaves less audio to generate, up to 450 words a
+    // minute where espeak-ng switches to a slower way of speeding up.
+    espeak_SetParameter(espeakRATE, 400, 0);
+    e.spoken = &clauses;
+    const espeak_ERROR result =
+        espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    e.spoken = nullptr;
+    if (result != EE_OK) {
+        clauses.clear();
+    }
+    return clauses;
 }
 
 } // namespace
@@ -169,39 +213,36 @@ bool espeakPrepare(const std::optional<std::filesystem::path>& dataPath, const s
            selectVoiceLocked(e, voice, err);
 }
 
-bool espeakPhonemes(const std::string& text, const std::string& voice, std::vector<std::u32string>& sentences,
-                    std::string& err) {
+bool espeakPhonemes(const std::string& input, const std::string& voice,
+                    std::vector<std::u32string>& sentences, std::string& err) {
     sentences.clear();
+    // espeak-ng stops at a NUL byte; both of its passes must see the same text.
+    const std::string text = input.substr(0, input.find('\0'));
     Espeak& e = espeak();
     std::lock_guard<std::mutex> lock(e.mu);
     if (!selectVoiceLocked(e, voice, err)) {
         return false;
     }
-    const char* const textEnd = text.c_str() + text.size();
-    const void* pos = text.c_str();
-    const char* clauseStart = text.c_str();
-    std::u32string* current = nullptr;
-    while (pos) {
-        const char* phonemes = espeak_TextToPhonemes(&pos, espeakCHARS_UTF8, espeakPHONEMES_IPA);
-        const char* next = pos ? static_cast<const char*>(pos) : textEnd;
-        size_t len = static_cast<size_t>(next - clauseStart);
-        if (pos) {
-            len = withoutLastCodePoint(clauseStart, len);
+    std::vector<Clause> clauses = translatedClauses(text);
+    const std::vector<std::string> spoken = spokenClauses(e, text);
+    // Both passes read the text with the same clause reader; should they ever split it differently,
+    // the translated phonemes (stress and tones before intonation) are still close.
+    if (spoken.size() == clauses.size()) {
+        for (size_t i = 0; i < clauses.size(); ++i) {
+            clauses[i].phonemes = spoken[i];
         }
-        const char32_t terminator = clauseTerminator(utf8ToU32(std::string(clauseStart, len)));
-        clauseStart += len;
+    }
 
+    std::u32string* current = nullptr;
+    for (const Clause& clause : clauses) {
         if (!current) {
             sentences.emplace_back();
             current = &sentences.back();
-        } else if (!current->empty()) {
-            current->push_back(U' ');
         }
-        current->append(withoutLanguageMarks(nfdCodePoints(phonemes ? phonemes : "")));
-        if (terminator) {
-            current->push_back(terminator);
-        }
-        if (terminator == U'.' || terminator == U'?' || terminator == U'!') {
+        current->append(withoutLanguageMarks(nfdCodePoints(icu::UnicodeString::fromUTF8(clause.phonemes))));
+        const ClauseEnd end = clauseEnd(clause.text, clause.atTextEnd);
+        current->append(end.punctuation);
+        if (end.endsSentence) {
             current = nullptr;
         }
     }
@@ -209,7 +250,7 @@ bool espeakPhonemes(const std::string& text, const std::string& voice, std::vect
 }
 
 std::u32string textPhonemes(const std::string& text) {
-    return nfdCodePoints(text);
+    return nfdCodePoints(icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()));
 }
 
 std::vector<int64_t> phonemesToIds(const std::u32string& phonemes, const PhonemeConfig& config) {

@@ -10,18 +10,19 @@
 struct PhonemeConfig;
 
 // Starts espeak-ng with the data folder (unset: the library's own default) and selects the voice.
-// espeak-ng is process-global and not thread safe: it is initialised once and every call here is
-// serialised; a different data folder restarts it.
+// A voice is found by name (the voice file, e.g. "cmn" or "en-gb-x-rp") or, like the espeak-ng
+// program does, by language ("en-gb", "zh"). espeak-ng is process-global and not thread safe: it is
+// initialised once and every call here is serialised; a different data folder restarts it.
 bool espeakPrepare(const std::optional<std::filesystem::path>& dataPath, const std::string& voice,
                    std::string& err);
 
-// IPA phonemes per sentence. Each clause is followed by its punctuation (, . ; : ! ?) and clauses
-// are joined by a space; a sentence ends after . ? or !. Language-switch marks are removed and
-// the result is in Unicode NFD, as Piper voices were trained.
+// IPA phonemes per sentence, as the espeak-ng program writes them for each clause, in Unicode NFD and
+// without its language-switch marks. After each clause comes the punctuation Piper adds for the way
+// espeak-ng ended it (". ? !" end a sentence; ", " ": " "; " do not; other marks add nothing).
 bool espeakPhonemes(const std::string& text, const std::string& voice, std::vector<std::u32string>& sentences,
                     std::string& err);
 
-// phoneme_type "text": the text's code points after Unicode NFD, as one sentence.
+// phoneme_type "text": the text's code points, lower-cased and in Unicode NFD, as one sentence.
 std::u32string textPhonemes(const std::string& text);
 
 // The phonemes of one sentence with phoneme_map applied, then ^ _ (ids _)... $; unknown phonemes

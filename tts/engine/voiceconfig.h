@@ -10,7 +10,7 @@
 class JSONObject;
 
 struct PhonemeConfig {
-    bool textPhonemes = false; // phoneme_type "text": the text's own code points after NFD
+    bool textPhonemes = false; // phoneme_type "text": the text's own code points, lower-cased, in NFD
     std::string espeakVoice = "en-us";
     std::map<char32_t, std::u32string> phonemeMap;
     std::map<char32_t, std::vector<int64_t>> idMap;

@@ -25,9 +25,32 @@ TEST(PhonemizerTest, ClausePunctuationIsKeptAndSentencesSplit) {
         espeakSentences("en-us", "Hello, world; \"quoted.\" Is it? Yes!  It is: fine");
     ASSERT_EQ(s.size(), 4u);
     EXPECT_EQ(s[0], "həlˈoʊ, wˈɜːld; kwˈoʊɾᵻd.");
-    EXPECT_EQ(s[1], "ɪz ɪt?");
+    EXPECT_EQ(s[1], "ɪz ˈɪt?"); // spoken, a clause without stress gets one on its last word
     EXPECT_EQ(s[2], "jˈɛs!");
     EXPECT_EQ(s[3], "ɪɾ ˈɪz: fˈaɪn");
+}
+
+TEST(PhonemizerTest, TonesAreThoseEspeakSpeaks) {
+    // The level tone 1 and the falling tone 7 at the end of a clause come from intonation.
+    EXPECT_EQ(espeakSentences("vi", "Xin chào, Việt Nam."),
+              (std::vector<std::string>{"sˈi1n tʃˈaː2w, vˈiɛ6t̪ nˈaː7m."}));
+}
+
+TEST(PhonemizerTest, VoicesAreFoundByFileNameOrLanguage) {
+    struct Case {
+        const char* voice;
+        const char* sameAs; // a voice file name
+        const char* text;
+    };
+    const Case cases[] = {
+        {"en-gb", "en-gb-x-rp", "one"}, // no file of that name; the British English voice
+        {"zh", "cmn", "\xE4\xB8\xAD"},  // Mandarin, not Cantonese
+        {"no", "nb", "en to tre"},      {"pt-pt", "pt", "um dois"}, {"es-mx", "es-419", "uno dos"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(espeakSentences(c.voice, c.text), espeakSentences(c.sameAs, c.text)) << c.voice;
+    }
+    EXPECT_NE(espeakSentences("en-gb", "one"), espeakSentences("en-us", "one"));
 }
 
 TEST(PhonemizerTest, LanguageSwitchMarksAreRemoved) {
@@ -43,13 +66,17 @@ TEST(PhonemizerTest, UnknownEspeakVoiceIsAnError) {
     EXPECT_NE(err.find("xx-no-such-voice"), std::string::npos) << err;
 }
 
-TEST(PhonemizerTest, TextPhonemesAreNfdCodePoints) {
+TEST(PhonemizerTest, TextPhonemesAreLowerCaseNfdCodePoints) {
     struct Case {
         std::string text;
         std::u32string phonemes;
     };
     const std::vector<Case> cases{
         {"abc", U"abc"},
+        {"Hello World", U"hello world"},           // a sentence keeps its first letter
+        {"\xC3\x89T\xC3\x89", U"e\u0301te\u0301"}, // ÉTÉ: lower case, then decomposed
+        {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", U"\u03BF\u03B4\u03BF\u03C2"}, // ΟΔΟΣ: the last sigma is final
+        {"\xC4\xB0", U"i\u0307"},               // İ: the full mapping keeps the dot
         {"\xC3\xA9", U"e\u0301"},               // é precomposed
         {"e\xCC\x81", U"e\u0301"},              // é already decomposed
         {"\xEF\xAC\x81", U"\uFB01"},            // the ligature fi stays: NFD is not compatibility

@@ -49,7 +49,7 @@ TEST(VoicegenTest, WritesVoiceFolderAndDescriptors) {
     EXPECT_EQ(config.get("num_speakers").asInt(), 3);
     EXPECT_EQ(config.get("speaker_id_map").size(), 3);
     const JSONObject reference = JSONObject::parseFile(std::string(PARLONA_SOURCE_DIR) +
-                                                       "/../shared/fixtures/piper/reference_voice.onnx.json");
+                                                       "/tests/data/piper/reference_voice.onnx.json");
     ASSERT_TRUE(reference.isObject());
     EXPECT_EQ(config.get("phoneme_id_map").toString(), reference.get("phoneme_id_map").toString());
 }
