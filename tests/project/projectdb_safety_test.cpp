@@ -125,6 +125,23 @@ TEST_F(FailHalfWayTest, InsertAfterThatFailsLeavesSortsUnshifted) {
     EXPECT_EQ(segs[0].modified, 0);
 }
 
+// The shift of later segments runs while the anchor's cursor is still open; its message must survive.
+TEST_F(FailHalfWayTest, AFailedShiftReportsSQLitesMessage) {
+    ASSERT_EQ(RawDb(path).exec("create trigger fault before update of sort on seg begin "
+                               "select raise(abort, 'planted shift fault'); end;"),
+              "");
+    std::vector<ProjectSeg> segs = {segOf("inserted")};
+    EXPECT_FALSE(db.insertSegsAfter(ids[0], segs, 0, 0));
+    EXPECT_EQ(db.lastError(), "planted shift fault");
+
+    ProjectSeg edited = segOf("one");
+    edited.id = ids[0];
+    std::vector<ProjectSeg> out;
+    EXPECT_FALSE(db.updateAndSplitSeg(edited, "one\nnew line", out));
+    EXPECT_EQ(db.lastError(), "planted shift fault");
+    EXPECT_EQ(contents(), snapshot);
+}
+
 TEST_F(FailHalfWayTest, MergeThatFailsKeepsBothSegments) {
     plantFault("update");
     ProjectSeg kept = segOf("boom");
