@@ -4,6 +4,7 @@
 #include "app/qmltypes.h"
 #include "app/runguard.h"
 #include "app/terminationsignals.h"
+#include "app/workerlogging.h"
 #include "common/messageboxcontext.h"
 #include "common/q2str.h"
 #include "common/qt_osdirs.h"
@@ -128,6 +129,7 @@ int runInterface(int argc, char* argv[]) {
 
 int startParlona(int argc, char* argv[]) {
     if (argc >= 2 && std::strcmp(argv[1], "--convert") == 0) {
+        silenceQtLogging();
         QCoreApplication app(argc, argv);
         return tts_convert_process_server();
     }
