@@ -1,7 +1,9 @@
 #include "exportfixtures.h"
 
 #include "export/textexport.h"
+#include "tests/support/filesizelimit.h"
 
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -147,9 +149,14 @@ TEST_F(TextExportTest, WritersReportFilesThatCannotBeWritten) {
         EXPECT_FALSE(w.second(segs_, voiceOf, file("missing/text.out"), true, error)) << w.first;
         EXPECT_EQ(error, "No such file or directory") << w.first;
 
+        // A full disk: the transcript is not there, under its name or a temporary one.
         error.clear();
-        EXPECT_FALSE(w.second(segs_, voiceOf, "/dev/full", true, error)) << w.first;
-        EXPECT_EQ(error, "No space left on device") << w.first;
+        {
+            const FileSizeLimit limit(10);
+            EXPECT_FALSE(w.second(segs_, voiceOf, file("text.out"), true, error)) << w.first;
+        }
+        EXPECT_EQ(error, "File too large") << w.first;
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList()) << w.first;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "project/ttsproject.h"
+#include "tests/support/filesizelimit.h"
 
 #include "common/qt_osdirs.h"
 #include "project/spkcolor.h"
@@ -166,6 +167,22 @@ TEST_F(TTSProjectTest, SaveManifestReportsTheSystemError) {
     EXPECT_EQ(project.lastError(), "No such file or directory");
     project.setProjectName("ignored without a manifest object");
     EXPECT_EQ(project.projectName(), "");
+}
+
+TEST_F(TTSProjectTest, AManifestThatDoesNotFitKeepsThePreviousOne) {
+    const fs::path f = manifestOnly("full", R"({"project_name": "Before", "created": 7})");
+    TTSProject project;
+    ASSERT_TRUE(project.load(f));
+    project.setProjectName(std::string(4000, 'n'));
+    {
+        const FileSizeLimit limit(1000);
+        EXPECT_FALSE(project.saveManifest());
+    }
+    EXPECT_EQ(project.lastError(), "File too large");
+    TTSProject again;
+    ASSERT_TRUE(again.load(f));
+    EXPECT_EQ(again.projectName(), "Before");
+    EXPECT_EQ(std::distance(fs::directory_iterator(f), fs::directory_iterator()), 1); // no temporary
 }
 
 TEST_F(TTSProjectTest, AudioPathsAndTheirSideEffects) {
