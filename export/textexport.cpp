@@ -2,6 +2,7 @@
 
 #include "common/savefile.h"
 #include "common/stringformat.h"
+#include "res/bubbleimages.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -10,8 +11,9 @@
 
 namespace {
 
-// An application image as a CSS data address; empty data when the resource is not linked in.
+// A bubble image as a CSS data address.
 std::string pngDataUrl(const char* resource) {
+    registerBubbleImages();
     QFile file(QString::fromLatin1(resource));
     QByteArray base64;
     if (file.open(QIODevice::ReadOnly)) {

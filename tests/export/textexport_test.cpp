@@ -1,6 +1,7 @@
 #include "exportfixtures.h"
 
 #include "export/textexport.h"
+#include "res/bubbleimages.h"
 #include "tests/support/filesizelimit.h"
 
 #include <QDir>
@@ -172,6 +173,7 @@ TEST(BubbleImagesTest, ResourceImagesHaveTheirSizesAndFills) {
         {":/res/bb2.png", QSize(40, 30), QPoint(13, 20), QColor(222, 244, 232)},
         {":/res/round.png", QSize(16, 19), QPoint(8, 8), QColor(231, 244, 255)},
     };
+    registerBubbleImages(); // export/ does this before it draws
     for (const Case& c : cases) {
         const QImage image(c.path);
         ASSERT_FALSE(image.isNull()) << c.path;
