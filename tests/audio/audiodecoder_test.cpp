@@ -3,6 +3,7 @@
 #include "audio/audiosound.h"
 
 #include "tests/support/testaudio.h"
+#include "tests/support/testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,12 +30,6 @@ protected:
             return false;
         }
         return decodeAudioFile(f, sound, error);
-    }
-
-    void writeBytes(const std::string& file, const QByteArray& bytes) {
-        QFile f(QString::fromStdString(file));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
     }
 
     static double rms(const AudioSound& s) {
@@ -133,7 +128,7 @@ TEST_F(AudioDecoderTest, ContentWithoutPlayableAudioIsRejected) {
     };
     for (const Case& c : cases) {
         const std::string file = path("bad.wav");
-        writeBytes(file, c.bytes);
+        ASSERT_TRUE(writeFileBytes(file, c.bytes.toStdString())) << c.name;
         AudioSound sound;
         std::string error;
         EXPECT_FALSE(decode(file, sound, error)) << c.name;

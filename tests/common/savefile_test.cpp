@@ -1,5 +1,6 @@
 #include "common/savefile.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/testfiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -7,18 +8,9 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace {
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class SaveFileTest : public ::testing::Test {
 protected:
@@ -36,7 +28,7 @@ TEST_F(SaveFileTest, ReplacesTheFileAndLeavesNoTemporary) {
     std::string error;
     ASSERT_TRUE(saveFile(path("manifest"), "first", error)) << error;
     ASSERT_TRUE(saveFile(path("manifest"), "second", error)) << error;
-    EXPECT_EQ(readAll(path("manifest")), "second");
+    EXPECT_EQ(readFileBytes(path("manifest")), "second");
     EXPECT_EQ(entries(), QStringList{QStringLiteral("manifest")});
 }
 
@@ -49,7 +41,7 @@ TEST_F(SaveFileTest, AFullDiskKeepsThePreviousFileAndLeavesNoTemporary) {
         EXPECT_FALSE(saveFile(path("manifest"), std::string(1000, 'x'), error));
     }
     EXPECT_EQ(error, "File too large");
-    EXPECT_EQ(readAll(path("manifest")), "previous");
+    EXPECT_EQ(readFileBytes(path("manifest")), "previous");
     EXPECT_EQ(entries(), QStringList{QStringLiteral("manifest")});
 }
 
@@ -64,7 +56,7 @@ TEST_F(SaveFileTest, APipeIsWrittenInPlace) {
     const std::string fifo = path("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
-    std::thread reader([&] { received = readAll(fifo); });
+    std::thread reader([&] { received = readFileBytes(fifo); });
     std::string error;
     EXPECT_TRUE(saveFile(fifo, "through the pipe", error)) << error;
     reader.join();
