@@ -1,5 +1,6 @@
 #include "project/ttsproject.h"
 
+#include "common/logging.h"
 #include "common/qt_osdirs.h"
 #include "common/savefile.h"
 #include "common/stringformat.h"
@@ -22,6 +23,9 @@ fs::path ensureDir(const fs::path& dir) {
     std::error_code ec;
     if (!tsfsys::exists(dir, ec)) {
         tsfsys::createDirectories(dir, ec);
+        if (ec) {
+            qCWarning(lcProject) << "cannot create" << dir.c_str() << ":" << ec.message().c_str();
+        }
     }
     return dir;
 }
@@ -59,6 +63,7 @@ bool TTSProject::open(const fs::path& folder) {
     std::error_code ec;
     if (!tsfsys::exists(database, ec)) {
         lastError_ = "Invalid database.";
+        qCWarning(lcProject) << "no project database in" << folder.c_str();
         return false;
     }
     if (!db.open(database.string())) {
