@@ -1,5 +1,7 @@
 #include "app/runguard.h"
 
+#include "common/logging.h"
+
 #include <QCryptographicHash>
 
 QString RunGuard::generateKeyHash(const QString& key, const QString& salt) {
@@ -45,6 +47,10 @@ bool RunGuard::tryToRun() {
     const bool created = sharedMem_.create(8);
     memLock_.release();
     if (!created) {
+        // AlreadyExists is a second instance that started at the same moment: that one ends silently.
+        if (sharedMem_.error() != QSharedMemory::AlreadyExists) {
+            qCWarning(lcApp) << "cannot take the single-instance guard:" << sharedMem_.errorString();
+        }
         memLock_.acquire();
         if (sharedMem_.isAttached()) {
             sharedMem_.detach();

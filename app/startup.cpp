@@ -3,6 +3,7 @@
 #include "app/interfacesetup.h"
 #include "app/runguard.h"
 #include "app/terminationsignals.h"
+#include "app/workerlogging.h"
 #include "common/logging.h"
 #include "common/messageboxcontext.h"
 #include "common/q2str.h"
@@ -117,6 +118,7 @@ int runInterface(int argc, char* argv[]) {
 
 int startParlona(int argc, char* argv[]) {
     if (argc >= 2 && std::strcmp(argv[1], "--convert") == 0) {
+        silenceQtLogging();
         QCoreApplication app(argc, argv);
         return tts_convert_process_server();
     }

@@ -29,8 +29,11 @@ std::string avError(int code) {
 
 int readPacket(void* opaque, uint8_t* buf, int size) {
     auto* file = static_cast<AudioFile*>(opaque);
-    int64_t got = file->read(buf, size);
-    if (got <= 0) {
+    const int64_t got = file->read(buf, size);
+    if (got < 0) {
+        return AVERROR(EIO); // not the end: the rest of the file is there but cannot be read
+    }
+    if (got == 0) {
         return AVERROR_EOF;
     }
     return static_cast<int>(got);
@@ -283,7 +286,8 @@ bool Decoder::run(std::string& error) {
         error = "Out of memory";
         return false;
     }
-    while (av_read_frame(format_.get(), packet.get()) >= 0) {
+    int rc;
+    while ((rc = av_read_frame(format_.get(), packet.get())) >= 0) {
         if (canceled()) {
             error = "Canceled";
             return false;
@@ -296,6 +300,11 @@ bool Decoder::run(std::string& error) {
         if (!drainFrames(error)) {
             return false;
         }
+    }
+    // A read error must not pass for the end of the file: the sound would play cut short.
+    if (rc != AVERROR_EOF || io_->error < 0) {
+        error = "Can not read file: " + avError(io_->error < 0 ? io_->error : rc);
+        return false;
     }
     avcodec_send_packet(codec_.get(), nullptr);
     if (!drainFrames(error)) {

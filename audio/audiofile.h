@@ -8,7 +8,7 @@ public:
     virtual ~AudioFile() = default;
 
     virtual bool eof() = 0;
-    // Copies up to bytes into dst; returns how many were read.
+    // Copies up to bytes into dst; returns how many were read, 0 at the end, -1 on a read error.
     virtual int64_t read(unsigned char* dst, int64_t bytes) = 0;
     virtual int64_t length() = 0;
     // Absolute offset from the start.

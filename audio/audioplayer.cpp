@@ -87,6 +87,7 @@ void AudioPlayer::playTask(const QString& path, const FinishedFn& onFinished, co
     auto file = std::make_shared<AudioPlayerFile>();
     file->setFileName(path);
     if (!file->open()) {
+        qCWarning(lcAudio) << "can not open" << path << ":" << file->errorString();
         postFinished(onFinished, false, QStringLiteral("Can not open WAV File!") + file->errorString());
         return;
     }
@@ -97,11 +98,11 @@ void AudioPlayer::playTask(const QString& path, const FinishedFn& onFinished, co
     if (!decoder_) {
         decoder_.reset(new QueueThread);
     }
-    decoder_->run([this, load]() {
+    decoder_->run([this, load, path]() {
         std::string error;
         bool ok = decodeAudioFile(*load->file, *load->sound, error, &load->canceled);
         if (!ok && !load->canceled) {
-            qCInfo(lcAudio) << "can not decode:" << error.c_str();
+            qCWarning(lcAudio) << "can not decode" << path << ":" << error.c_str();
         }
         post([this, load, ok]() { finishLoad(load, ok); });
     });

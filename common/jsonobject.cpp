@@ -1,11 +1,10 @@
 #include "common/jsonobject.h"
 
+#include "common/numbertext.h"
+
 #include <json-c/json.h>
 
 #include <cctype>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -81,21 +80,6 @@ int JSONObject::size() const {
     return 0;
 }
 
-namespace {
-
-bool parseLeadingInt64(const char* s, long long& out) {
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(s, &end, 10);
-    if (end == s || errno == ERANGE) {
-        return false;
-    }
-    out = v;
-    return true;
-}
-
-} // namespace
-
 int JSONObject::asInt() const {
     if (!value_) {
         return 0;
@@ -103,16 +87,15 @@ int JSONObject::asInt() const {
     switch (json_object_get_type(value_)) {
     case json_type_boolean:
         return json_object_get_boolean(value_) ? 1 : 0;
-    case json_type_double:
-        return static_cast<int>(json_object_get_double(value_));
+    case json_type_double: {
+        int v = 0;
+        return truncateDouble(json_object_get_double(value_), v) ? v : 0;
+    }
     case json_type_int:
         return json_object_get_int(value_);
     case json_type_string: {
-        long long v = 0;
-        if (!parseLeadingInt64(json_object_get_string(value_), v) || v < INT_MIN || v > INT_MAX) {
-            return 0;
-        }
-        return static_cast<int>(v);
+        int v = 0;
+        return parseLeadingNumber(json_object_get_string(value_), v) ? v : 0;
     }
     default:
         return 0;
@@ -126,13 +109,15 @@ int64_t JSONObject::asInt64() const {
     switch (json_object_get_type(value_)) {
     case json_type_boolean:
         return json_object_get_boolean(value_) ? 1 : 0;
-    case json_type_double:
-        return static_cast<int64_t>(json_object_get_double(value_));
+    case json_type_double: {
+        int64_t v = 0;
+        return truncateDouble(json_object_get_double(value_), v) ? v : 0;
+    }
     case json_type_int:
         return json_object_get_int64(value_);
     case json_type_string: {
-        long long v = 0;
-        return parseLeadingInt64(json_object_get_string(value_), v) ? v : 0;
+        int64_t v = 0;
+        return parseLeadingNumber(json_object_get_string(value_), v) ? v : 0;
     }
     default:
         return 0;
@@ -151,11 +136,8 @@ double JSONObject::asDouble() const {
     case json_type_int:
         return json_object_get_int(value_);
     case json_type_string: {
-        const char* s = json_object_get_string(value_);
-        errno = 0;
-        char* end = nullptr;
-        const double v = std::strtod(s, &end);
-        return (end == s || errno == ERANGE) ? 0 : v;
+        double v = 0;
+        return parseLeadingNumber(json_object_get_string(value_), v) ? v : 0;
     }
     default:
         return 0;
@@ -166,16 +148,13 @@ std::string JSONObject::asString() const {
     if (!value_) {
         return std::string();
     }
-    char buf[64];
     switch (json_object_get_type(value_)) {
     case json_type_boolean:
         return json_object_get_boolean(value_) ? "true" : "false";
     case json_type_double:
-        std::snprintf(buf, sizeof buf, "%f", json_object_get_double(value_));
-        return buf;
+        return fixedText(json_object_get_double(value_));
     case json_type_int:
-        std::snprintf(buf, sizeof buf, "%d", json_object_get_int(value_));
-        return buf;
+        return std::to_string(json_object_get_int(value_));
     case json_type_string:
         return std::string(json_object_get_string(value_),
                            static_cast<size_t>(json_object_get_string_len(value_)));

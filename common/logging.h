@@ -2,7 +2,7 @@
 
 #include <QLoggingCategory>
 
-// One category per folder. Warnings are on by default; debug output is turned on with
+// One category per folder. Information and warnings are on by default; debug output is turned on with
 // QT_LOGGING_RULES="parlona.*.debug=true" (or one folder, e.g. "parlona.tts.debug=true").
 Q_DECLARE_LOGGING_CATEGORY(lcCommon)
 Q_DECLARE_LOGGING_CATEGORY(lcProject)

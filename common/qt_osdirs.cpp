@@ -1,5 +1,6 @@
 #include "common/qt_osdirs.h"
 
+#include "common/logging.h"
 #include "common/q2str.h"
 #include "common/tsfsys.h"
 
@@ -24,11 +25,15 @@ bool missing(const fs::file_status& st, const std::error_code& ec) {
     return ec || st.type() == fs::file_type::not_found || st.type() == fs::file_type::none;
 }
 
+// A folder that cannot be made is not an error here (its users report what fails in it), only logged.
 std::string ensureDir(const std::string& path) {
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     if (missing(st, ec)) {
         fs::create_directories(path, ec);
+        if (ec) {
+            qCWarning(lcCommon) << "cannot create" << path.c_str() << ":" << ec.message().c_str();
+        }
     }
     return path;
 }
@@ -60,12 +65,7 @@ std::string appDataRoot() {
 std::string appDataDir() {
     const std::string path = joinPath(appDataRoot(), "parlona_text2speech_mac");
     std::lock_guard<std::mutex> lock(tsfsys::mu);
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (missing(st, ec)) {
-        fs::create_directories(path, ec);
-    }
-    return path;
+    return ensureDir(path);
 }
 
 std::string voicesRoot() {

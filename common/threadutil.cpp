@@ -1,6 +1,7 @@
 #include "common/threadutil.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QTimer>
 
 void postToThread2(std::function<void()> fn, QObject* context, QThread* thread) {
@@ -33,6 +34,7 @@ PostToThreadHandler::~PostToThreadHandler() {
 QObject* PostToThreadHandler::carrierFor(QThread* thread) {
     if (!carrier_) {
         carrier_ = new QObject();
+        live_ = std::make_shared<std::atomic<bool>>(true);
     }
     if (carrier_->thread() != thread) {
         carrier_->moveToThread(thread);
@@ -40,21 +42,32 @@ QObject* PostToThreadHandler::carrierFor(QThread* thread) {
     return carrier_;
 }
 
+std::function<void()> PostToThreadHandler::guarded(std::function<void()> fn) const {
+    return [live = live_, fn = std::move(fn)]() {
+        if (live->load()) {
+            fn();
+        }
+    };
+}
+
 void PostToThreadHandler::postToThread(std::function<void()> fn, QThread* thread) {
     QMutexLocker lock(&mutex_);
-    postToThread2(std::move(fn), carrierFor(thread), thread);
+    QObject* carrier = carrierFor(thread);
+    postToThread2(guarded(std::move(fn)), carrier, thread);
 }
 
 void PostToThreadHandler::postToThreadDelay(std::function<void()> fn, int delayMs, QThread* thread) {
     QMutexLocker lock(&mutex_);
     QObject* carrier = carrierFor(thread);
+    std::function<void()> call = guarded(std::move(fn));
     if (thread == QThread::currentThread()) {
-        QTimer::singleShot(delayMs, carrier, std::move(fn));
+        QTimer::singleShot(delayMs, carrier, std::move(call));
         return;
     }
     // Timers must be started in the carrier's own thread.
-    postToThread2([carrier, delayMs, fn = std::move(fn)]() { QTimer::singleShot(delayMs, carrier, fn); },
-                  carrier, thread);
+    postToThread2(
+        [carrier, delayMs, call = std::move(call)]() { QTimer::singleShot(delayMs, carrier, call); }, carrier,
+        thread);
 }
 
 void PostToThreadHandler::reset() {
@@ -62,9 +75,14 @@ void PostToThreadHandler::reset() {
     if (!carrier_) {
         return;
     }
+    // From another thread the carrier can only be deleted later, behind the calls already queued for
+    // it (and a timer may fire before that): drop those calls now and disarm the ones left.
+    live_->store(false);
+    live_.reset();
     if (carrier_->thread() == QThread::currentThread()) {
         delete carrier_;
     } else {
+        QCoreApplication::removePostedEvents(carrier_);
         carrier_->deleteLater();
     }
     carrier_ = nullptr;

@@ -8,12 +8,14 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 // Runs fn once, later, in the event loop of thread (or of context's thread; context is moved there).
 void postToThread2(std::function<void()> fn, QObject* context, QThread* thread);
 
-// Posts calls through a private carrier object; reset() drops every call not yet run.
+// Posts calls through a private carrier object; reset(), from any thread, drops every call not yet
+// run (a call already running finishes).
 class PostToThreadHandler {
 public:
     PostToThreadHandler() = default;
@@ -27,9 +29,12 @@ public:
 
 private:
     QObject* carrierFor(QThread* thread);
+    // fn, run only while the carrier it was posted through is current.
+    std::function<void()> guarded(std::function<void()> fn) const;
 
     QMutex mutex_;
     QObject* carrier_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> live_;
 };
 
 // A thread that runs posted work items one at a time, in posting order.

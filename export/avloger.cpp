@@ -1,5 +1,7 @@
 #include "export/avloger.h"
 
+#include "common/logging.h"
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -26,7 +28,7 @@ void logCallback(void* /*avcl*/, int level, const char* fmt, va_list vl) {
     }
     std::vector<char> text(static_cast<size_t>(size) + 1);
     std::vsnprintf(text.data(), text.size(), fmt, vl);
-    std::printf("%s", text.data());
+    qCDebug(lcExport).noquote() << QString::fromUtf8(text.data(), size).trimmed();
 
     std::string& buf = AVLoger::tdbuf;
     buf.append(text.data(), static_cast<size_t>(size));

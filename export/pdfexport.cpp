@@ -1,9 +1,12 @@
 #include "export/pdfexport.h"
 
+#include "common/logging.h"
 #include "common/q2str.h"
+#include "common/savefile.h"
 #include "common/threadutil.h"
 #include "export/printmsgs.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPageLayout>
@@ -11,30 +14,33 @@
 #include <QPdfWriter>
 #include <QThread>
 
-#include <cerrno>
 #include <condition_variable>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <mutex>
 
 namespace {
 
-using PdfDone = std::function<void(bool ok)>;
+// ok false: the painter could not paint; otherwise the document's bytes.
+using PdfDone = std::function<void(bool ok, const QByteArray& pdf)>;
 
-// Opens the PDF on the calling (GUI) thread and prints it from the event loop; onDone follows the end.
-void startPdfJob(const QList<PrintMsgsItem>& items, const QString& path, bool showSpeaker, PdfDone onDone) {
-    auto* writer = new QPdfWriter(path);
+// Paints the PDF into memory on the calling (GUI) thread, from its event loop; onDone follows the end.
+// The file itself is written afterwards, in one piece, so that a write error cannot pass unseen.
+void startPdfJob(const QList<PrintMsgsItem>& items, bool showSpeaker, PdfDone onDone) {
+    auto* buffer = new QBuffer();
+    buffer->open(QIODevice::WriteOnly);
+    auto* writer = new QPdfWriter(buffer);
     writer->setResolution(120);
     writer->setPageSize(QPageSize(QPageSize::A4));
     writer->setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Point);
     auto* exec = new PrintMsgsExec();
     exec->init(writer, items, showSpeaker);
-    QObject::connect(exec, &PrintMsgsExec::finished, exec, [writer, exec, onDone = std::move(onDone)]() {
-        writer->deleteLater();
-        exec->deleteLater();
-        onDone(exec->ok());
-    });
+    QObject::connect(exec, &PrintMsgsExec::finished, exec,
+                     [buffer, writer, exec, onDone = std::move(onDone)]() {
+                         delete writer; // before its device
+                         onDone(exec->ok(), buffer->data());
+                         delete buffer;
+                         exec->deleteLater();
+                     });
     exec->start();
 }
 
@@ -43,6 +49,7 @@ struct Completion {
     std::condition_variable cv;
     bool done = false;
     bool ok = false;
+    QByteArray pdf;
 };
 
 } // namespace
@@ -54,28 +61,21 @@ bool tts_export_text_pdf(const std::vector<ProjectSeg>& segs, const TTSVoiceLook
         error = "No application to paint the PDF with";
         return false;
     }
-    // The PDF engine does not say why a file cannot be opened; ask the system first.
-    std::FILE* probe = std::fopen(path.c_str(), "wb");
-    if (!probe) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::fclose(probe);
-
     QList<PrintMsgsItem> items;
     for (const ProjectSeg& seg : segs) {
         const ProjectVoice voice = voiceOf(seg.voice_id);
         items.append(
             {str2q(htmlEncode(seg.text)), QStringLiteral("/"), str2q(voice.color), str2q(voice.name)});
     }
-    const QString qpath = str2q(path);
 
     bool ok = false;
+    QByteArray pdf;
     if (QThread::currentThread() == app->thread()) {
         QEventLoop loop;
         bool done = false;
-        startPdfJob(items, qpath, withSpeaker, [&](bool result) {
+        startPdfJob(items, withSpeaker, [&](bool result, const QByteArray& bytes) {
             ok = result;
+            pdf = bytes;
             done = true;
             loop.quit();
         });
@@ -85,10 +85,11 @@ bool tts_export_text_pdf(const std::vector<ProjectSeg>& segs, const TTSVoiceLook
     } else {
         auto completion = std::make_shared<Completion>();
         postToThread2(
-            [items, qpath, withSpeaker, completion]() {
-                startPdfJob(items, qpath, withSpeaker, [completion](bool result) {
+            [items, withSpeaker, completion]() {
+                startPdfJob(items, withSpeaker, [completion](bool result, const QByteArray& bytes) {
                     std::lock_guard<std::mutex> lock(completion->mutex);
                     completion->ok = result;
+                    completion->pdf = bytes;
                     completion->done = true;
                     completion->cv.notify_all();
                 });
@@ -97,9 +98,12 @@ bool tts_export_text_pdf(const std::vector<ProjectSeg>& segs, const TTSVoiceLook
         std::unique_lock<std::mutex> lock(completion->mutex);
         completion->cv.wait(lock, [&] { return completion->done; });
         ok = completion->ok;
+        pdf = completion->pdf;
     }
     if (!ok) {
-        error = "Cannot write the PDF file (" + path + ")";
+        error = "Cannot paint the PDF file (" + path + ")";
+        qCWarning(lcExport) << error.c_str();
+        return false;
     }
-    return ok;
+    return saveFile(path, pdf.toStdString(), error);
 }

@@ -1,5 +1,7 @@
 #include "export/printmsgs.h"
 
+#include "res/bubbleimages.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPageLayout>
@@ -28,7 +30,10 @@ QFont defTextFont() {
 }
 
 const QPixmap& bubblePixmap() {
-    static const QPixmap pixmap(QStringLiteral(":/res/bb1.png"));
+    static const QPixmap pixmap = [] {
+        registerBubbleImages();
+        return QPixmap(QStringLiteral(":/res/bb1.png"));
+    }();
     return pixmap;
 }
 

@@ -1,19 +1,19 @@
 #include "export/textexport.h"
 
+#include "common/savefile.h"
 #include "common/stringformat.h"
+#include "res/bubbleimages.h"
 
 #include <QByteArray>
 #include <QFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 namespace {
 
-// An application image as a CSS data address; empty data when the resource is not linked in.
+// A bubble image as a CSS data address.
 std::string pngDataUrl(const char* resource) {
+    registerBubbleImages();
     QFile file(QString::fromLatin1(resource));
     QByteArray base64;
     if (file.open(QIODevice::ReadOnly)) {
@@ -64,22 +64,6 @@ std::string styleSheet() {
     return css;
 }
 
-bool writeAll(std::FILE* f, const std::string& text) {
-    return std::fwrite(text.data(), 1, text.size(), f) == text.size();
-}
-
-// Flushes and closes; false with the system error when anything written so far did not reach the file.
-bool finish(std::FILE* f, std::string& error) {
-    const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
-    const int savedErrno = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!flushed || !closed) {
-        error = std::strerror(flushed ? errno : savedErrno);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string htmlEncode(const std::string& text) {
@@ -116,31 +100,17 @@ std::string htmlEncode(const std::string& text) {
 
 bool tts_export_text_txt(const std::vector<ProjectSeg>& segs, const TTSVoiceLookup& voiceOf,
                          const std::string& path, bool withSpeaker, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
+    std::string text;
     for (const ProjectSeg& seg : segs) {
-        const std::string block =
-            withSpeaker ? string_format("%s:\n%s\n\n", voiceOf(seg.voice_id).name.c_str(), seg.text.c_str())
-                        : string_format("%s\n\n", seg.text.c_str());
-        if (!writeAll(f, block) || std::ferror(f)) {
-            error = std::strerror(errno);
-            std::fclose(f);
-            return false;
-        }
+        text += withSpeaker
+                    ? string_format("%s:\n%s\n\n", voiceOf(seg.voice_id).name.c_str(), seg.text.c_str())
+                    : string_format("%s\n\n", seg.text.c_str());
     }
-    return finish(f, error);
+    return saveFile(path, text, error);
 }
 
 bool tts_export_text_html(const std::vector<ProjectSeg>& segs, const TTSVoiceLookup& voiceOf,
                           const std::string& path, bool withSpeaker, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
     // Names and colours come from the voice catalogue: encoded, so they cannot inject markup.
     const std::string title = htmlEncode(std::filesystem::path(path).filename().string());
     std::string page = "<!DOCTYPE html>\n"
@@ -152,22 +122,15 @@ bool tts_export_text_html(const std::vector<ProjectSeg>& segs, const TTSVoiceLoo
     page += string_format("<title>%s</title><style>", title.c_str());
     page += styleSheet();
     page += "</style></head><body><div class=\"column\">";
-    bool ok = writeAll(f, page);
     for (const ProjectSeg& seg : segs) {
-        std::string block = "<div class=\"row-left\"><div class=\"bb1\">";
+        page += "<div class=\"row-left\"><div class=\"bb1\">";
         if (withSpeaker) {
             const ProjectVoice voice = voiceOf(seg.voice_id);
-            block += string_format("<p style=\"text-align:left;color:%s\">%s</p>",
-                                   htmlEncode(voice.color).c_str(), htmlEncode(voice.name).c_str());
+            page += string_format("<p style=\"text-align:left;color:%s\">%s</p>",
+                                  htmlEncode(voice.color).c_str(), htmlEncode(voice.name).c_str());
         }
-        block += htmlEncode(seg.text) + "</div></div>";
-        ok = writeAll(f, block) && ok;
+        page += htmlEncode(seg.text) + "</div></div>";
     }
-    ok = writeAll(f, "</div></body></html>") && ok;
-    if (!ok) {
-        error = std::strerror(errno);
-        std::fclose(f);
-        return false;
-    }
-    return finish(f, error);
+    page += "</div></body></html>";
+    return saveFile(path, page, error);
 }

@@ -1,5 +1,6 @@
 #include "export/ttsexport.h"
 
+#include "common/logging.h"
 #include "common/stringformat.h"
 #include "common/tsfsys.h"
 #include "export/ffmpegcmd.h"
@@ -34,6 +35,8 @@ bool convertFile(const fs::path& source, const fs::path& target, const std::stri
                  TTSExportContext& ctx) {
     if (audioExt == ".wav") {
         if (!copyWav(source, target, ctx.error)) {
+            qCWarning(lcExport) << "cannot copy" << source.c_str() << "to" << target.c_str() << ":"
+                                << ctx.error.c_str();
             ctx.ok = false;
             return false;
         }
@@ -43,6 +46,8 @@ bool convertFile(const fs::path& source, const fs::path& target, const std::stri
     const int status =
         ffmpeg_main({"-vn", "-i", source.string(), "-ac", "2", "-ar", "22050", "-y", target.string()}, &log);
     if (status != 0) {
+        qCWarning(lcExport) << "cannot encode" << source.c_str() << "to" << target.c_str() << ":"
+                            << log.c_str();
         ctx.ok = false;
         ctx.error = log.size() > 100 ? log.substr(log.size() - 100) : log;
         return false;
@@ -88,5 +93,8 @@ void tts_export(const TTSProject& project, const std::vector<ProjectSeg>& segs, 
         ctx.ok = tts_export_text_pdf(segs, voiceOf, textPath, withSpeaker, ctx.error);
     } else {
         ctx.ok = tts_export_text_txt(segs, voiceOf, textPath, withSpeaker, ctx.error);
+    }
+    if (!ctx.ok) {
+        qCWarning(lcExport) << "cannot write the transcript" << textPath.c_str() << ":" << ctx.error.c_str();
     }
 }

@@ -1,6 +1,7 @@
 // Opening, closing and the transaction and error plumbing of ProjectDb.
 #include "project/projectdb.h"
 
+#include "common/logging.h"
 #include "common/tsfsys.h"
 #include "project/projectschema.h"
 #include "project/sqlite3cursor.h"
@@ -40,6 +41,7 @@ std::string ProjectDb::lastError() const {
 
 bool ProjectDb::fail() {
     lastError_ = db_.errorMessage();
+    qCWarning(lcProject) << "database" << db_.path.c_str() << "refused:" << lastError_.c_str();
     return false;
 }
 
@@ -75,6 +77,7 @@ bool ProjectDb::openLocked(const std::string& path) {
         std::string error;
         if (db_.exec(kProjectSchemaScript, &error) != SQLITE_OK) {
             lastError_ = error;
+            qCWarning(lcProject) << "cannot create database" << path.c_str() << ":" << error.c_str();
             db_.close();
             removeDatabaseFiles(path);
             return false;
@@ -100,6 +103,7 @@ bool ProjectDb::checkSchema() {
         Sqlite3Cursor cursor;
         if (!db_.query(probe, cursor)) {
             lastError_ = "Invalid database. " + db_.errorMessage();
+            qCWarning(lcProject) << "refusing" << db_.path.c_str() << ":" << lastError_.c_str();
             return false;
         }
     }
@@ -114,10 +118,12 @@ bool ProjectDb::beginLocked() {
 }
 
 bool ProjectDb::finishLocked(bool ok) {
-    if (ok && db_.exec("COMMIT", nullptr) == SQLITE_OK) {
-        return true;
+    if (ok) {
+        if (db_.exec("COMMIT", nullptr) == SQLITE_OK) {
+            return true;
+        }
+        fail();
     }
-    fail();
     // A failed statement may already have ended the transaction; the error of this call is not news.
     db_.exec("ROLLBACK", nullptr);
     return false;

@@ -57,12 +57,14 @@ public:
     std::string lastError() const;
 
 private:
+    // Keeps SQLite's message of the failure that just happened; false. Every failing step calls it at
+    // once, before a cursor's reset or a rollback replaces the message.
     bool fail();
     bool openLocked(const std::string& path);
     bool checkSchema();
     void tune();
     bool beginLocked();
-    // Commits when ok; otherwise (or when the commit fails) keeps SQLite's message and rolls back.
+    // Commits when ok; otherwise (or when the commit fails, keeping its message) rolls back.
     bool finishLocked(bool ok);
     bool insertSegsLocked(int anchorId, std::vector<ProjectSeg>& segs, int start, int count, int64_t now);
     bool updateSegLocked(ProjectSeg& seg, int64_t now);

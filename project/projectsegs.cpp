@@ -102,17 +102,17 @@ bool ProjectDb::insertSegsLocked(int anchorId, std::vector<ProjectSeg>& segs, in
         find.addIntParam(anchorId);
         Sqlite3Cursor cursor;
         if (!cursor.init(db_.connection, &find)) {
-            return false;
+            return fail();
         }
         const int anchorSort = cursor.next() ? cursor.getInt("sort") : 0;
         if (cursor.failed()) {
-            return false;
+            return fail();
         }
         if (anchorSort > 0) {
             Sqlite3Sql shift(string_format("update seg set sort=sort+%d where sort > ?", n));
             shift.addIntParam(anchorSort);
             if (!db_.execute(&shift)) {
-                return false;
+                return fail(); // read here: the anchor cursor's reset on return clears the message
             }
             first = anchorSort + 1;
         }
@@ -120,11 +120,11 @@ bool ProjectDb::insertSegsLocked(int anchorId, std::vector<ProjectSeg>& segs, in
     if (first == 0) {
         Sqlite3Cursor cursor;
         if (!db_.query("select sort from seg order by sort desc limit 1", cursor)) {
-            return false;
+            return fail();
         }
         first = cursor.next() ? cursor.getInt("sort") + 1 : 1;
         if (cursor.failed()) {
-            return false;
+            return fail();
         }
     }
 
@@ -140,7 +140,7 @@ bool ProjectDb::insertSegsLocked(int anchorId, std::vector<ProjectSeg>& segs, in
         Sqlite3Sql insert;
         row.insertSql(insert, "seg", {}, "INSERT INTO");
         if (!db_.execute(&insert)) {
-            return false;
+            return fail();
         }
         seg.id = static_cast<int>(db_.lastInsertRowId());
     }
@@ -149,7 +149,7 @@ bool ProjectDb::insertSegsLocked(int anchorId, std::vector<ProjectSeg>& segs, in
 
 bool ProjectDb::updateSeg(ProjectSeg& seg) {
     std::lock_guard<std::mutex> lock(mu_);
-    return updateSegLocked(seg, now()) || fail();
+    return updateSegLocked(seg, now());
 }
 
 bool ProjectDb::updateSegLocked(ProjectSeg& seg, int64_t time) {
@@ -160,7 +160,7 @@ bool ProjectDb::updateSegLocked(ProjectSeg& seg, int64_t time) {
     sql.addInt64Param(time);
     sql.addIntParam(seg.id);
     if (!db_.execute(&sql)) {
-        return false;
+        return fail();
     }
     seg.modified = time;
     return true;
@@ -204,14 +204,14 @@ bool ProjectDb::updateAndSplitSeg(const ProjectSeg& edited, const std::string& t
 bool ProjectDb::removeSegLocked(int id) {
     Sqlite3Sql sql("delete from seg where id=?");
     sql.addIntParam(id);
-    return db_.execute(&sql);
+    return db_.execute(&sql) || fail();
 }
 
 bool ProjectDb::removeSeg(int id, const std::function<void(int)>& removed) {
     {
         std::lock_guard<std::mutex> lock(mu_);
         if (!removeSegLocked(id)) {
-            return fail();
+            return false;
         }
     }
     if (removed) {
@@ -260,11 +260,11 @@ bool ProjectDb::updateConverted(ProjectSeg& seg, double seconds, int sentences) 
 
 bool ProjectDb::updateDefaultVoiceSegsModified() {
     std::lock_guard<std::mutex> lock(mu_);
-    return updateDefaultVoiceSegsModifiedLocked() || fail();
+    return updateDefaultVoiceSegsModifiedLocked();
 }
 
 bool ProjectDb::updateDefaultVoiceSegsModifiedLocked() {
     Sqlite3Sql sql("update seg set modified=? where voice_id=0");
     sql.addInt64Param(now());
-    return db_.execute(&sql);
+    return db_.execute(&sql) || fail();
 }

@@ -51,7 +51,7 @@ bool ProjectDb::setDefaultVoice(const ProjectVoice& voice, float speed, const st
     if (!beginLocked()) {
         return false;
     }
-    return finishLocked(db_.execute(&sql) && updateDefaultVoiceSegsModifiedLocked());
+    return finishLocked((db_.execute(&sql) || fail()) && updateDefaultVoiceSegsModifiedLocked());
 }
 
 int ProjectDb::findVoiceExceptDefault(const ProjectVoice& voice) {

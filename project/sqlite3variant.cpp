@@ -1,9 +1,8 @@
 #include "project/sqlite3variant.h"
 
-#include <charconv>
-#include <cmath>
+#include "common/numbertext.h"
+
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -19,46 +18,6 @@ template <typename T> bool readNumber(const std::string& bytes, T& value) {
     }
     std::memcpy(&value, bytes.data(), sizeof(T));
     return true;
-}
-
-// Start of the leading number: white space skipped, a '+' dropped (from_chars takes only '-').
-const char* numberStart(const std::string& text) {
-    const char* p = text.c_str();
-    const char* end = p + text.size();
-    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) {
-        ++p;
-    }
-    if (p < end && *p == '+' && p + 1 < end && *(p + 1) != '-') {
-        ++p;
-    }
-    return p;
-}
-
-// Locale-independent, since the GUI process runs under the user's locale.
-template <typename T> bool parseLeading(const std::string& text, T& value) {
-    const char* end = text.c_str() + text.size();
-    const auto result = std::from_chars(numberStart(text), end, value);
-    return result.ec == std::errc();
-}
-
-// Casting a double outside the target range is undefined; such values fall back.
-template <typename T> bool truncateDouble(double d, T& value) {
-    if (!std::isfinite(d)) {
-        return false;
-    }
-    const double t = std::trunc(d);
-    if (t < static_cast<double>(std::numeric_limits<T>::min()) ||
-        t >= -static_cast<double>(std::numeric_limits<T>::min())) {
-        return false;
-    }
-    value = static_cast<T>(t);
-    return true;
-}
-
-std::string fixedText(double value) {
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
-    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0.000000");
 }
 
 } // namespace
@@ -96,7 +55,7 @@ int Sqlite3Variant::toInt(int fallback) const {
         return readNumber(bytes, d) && truncateDouble(d, i) ? i : fallback;
     case Blob:
     case Text:
-        return !bytes.empty() && parseLeading(bytes, i) ? i : fallback;
+        return !bytes.empty() && parseLeadingNumber(bytes, i) ? i : fallback;
     default:
         return fallback;
     }
@@ -118,7 +77,7 @@ int64_t Sqlite3Variant::toInt64(int64_t fallback) const {
         if (bytes.empty()) {
             return 0;
         }
-        return parseLeading(bytes, l) ? l : fallback;
+        return parseLeadingNumber(bytes, l) ? l : fallback;
     default:
         return fallback;
     }
@@ -140,7 +99,7 @@ double Sqlite3Variant::toDouble(double fallback) const {
         if (bytes.empty()) {
             return 0.0;
         }
-        return parseLeading(bytes, d) ? d : fallback;
+        return parseLeadingNumber(bytes, d) ? d : fallback;
     default:
         return fallback;
     }

@@ -1,16 +1,15 @@
 #include "project/ttsproject.h"
 
+#include "common/logging.h"
 #include "common/qt_osdirs.h"
+#include "common/savefile.h"
 #include "common/stringformat.h"
 #include "common/tsfsys.h"
 #include "project/spkcolor.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 
 namespace fs = std::filesystem;
@@ -24,24 +23,11 @@ fs::path ensureDir(const fs::path& dir) {
     std::error_code ec;
     if (!tsfsys::exists(dir, ec)) {
         tsfsys::createDirectories(dir, ec);
+        if (ec) {
+            qCWarning(lcProject) << "cannot create" << dir.c_str() << ":" << ec.message().c_str();
+        }
     }
     return dir;
-}
-
-// Writes the whole text and flushes it to disk; false with errno set on failure.
-bool writeFile(const fs::path& path, const std::string& text) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
-              fsync(fileno(file)) == 0;
-    const int error = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok && errno == 0) {
-        errno = error;
-    }
-    return ok;
 }
 
 } // namespace
@@ -77,6 +63,7 @@ bool TTSProject::open(const fs::path& folder) {
     std::error_code ec;
     if (!tsfsys::exists(database, ec)) {
         lastError_ = "Invalid database.";
+        qCWarning(lcProject) << "no project database in" << folder.c_str();
         return false;
     }
     if (!db.open(database.string())) {
@@ -98,26 +85,8 @@ bool TTSProject::saveManifest() {
         lastError_ = std::strerror(ENOENT); // no folder yet: never write into the working directory
         return false;
     }
-    const std::string text = manifest_.toString();
-    const fs::path target = path_ / kManifest;
-    // Written beside and renamed into place, so a crash never leaves a half-written manifest.
-    fs::path temporary = target;
-    temporary += ".tmp";
-    errno = 0;
-    if (!writeFile(temporary, text)) {
-        lastError_ = std::strerror(errno);
-        std::error_code ec;
-        tsfsys::remove(temporary, ec);
-        return false;
-    }
-    std::error_code ec;
-    tsfsys::rename(temporary, target, ec);
-    if (ec) {
-        lastError_ = ec.message();
-        tsfsys::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    // Written beside and renamed into place, so a crash or a full disk never leaves a half manifest.
+    return saveFile((path_ / kManifest).string(), manifest_.toString(), lastError_);
 }
 
 void TTSProject::setProjectName(const std::string& name) {

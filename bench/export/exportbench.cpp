@@ -4,7 +4,7 @@
 
 #include "export/ttsexport.h"
 #include "project/ttsproject.h"
-#include "tts/engine/piperhelper.h"
+#include "tests/support/testaudio.h"
 
 #include <QTemporaryDir>
 
@@ -13,28 +13,23 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 // Speech-like test audio: a gliding tone with pauses, 22050 Hz mono 16-bit.
 bool writeProjectWav(const std::string& path, int seconds) {
-    const uint32_t samples = static_cast<uint32_t>(seconds) * 22050;
-    std::string bytes = pp_wavheader(22050, 2, 1, samples);
-    bytes.reserve(bytes.size() + samples * 2);
+    std::vector<int16_t> samples(static_cast<size_t>(seconds) * 22050);
     double phase = 0;
-    for (uint32_t i = 0; i < samples; ++i) {
+    for (size_t i = 0; i < samples.size(); ++i) {
         const double t = i / 22050.0;
         const bool pause = std::fmod(t, 3.0) > 2.4;
         phase += 2 * M_PI * (180 + 60 * std::sin(t * 2.1)) / 22050.0;
         const double v = pause ? 0 : 9000 * std::sin(phase) + 2000 * std::sin(3.1 * phase);
-        const auto sample = static_cast<int16_t>(std::lround(v));
-        bytes.append(reinterpret_cast<const char*>(&sample), 2);
+        samples[i] = static_cast<int16_t>(std::lround(v));
     }
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
+    return writeTestWav(path, samples, 22050, 1);
 }
 
 double secondsOf(const std::function<bool()>& work, bool& ok) {

@@ -19,9 +19,13 @@ protected:
     // running side by side do not see each other's instance.
     // renderer: the value of QT_QUICK_BACKEND, or empty to let the application choose.
     std::unique_ptr<QProcess> start(const QStringList& args,
-                                    const QString& renderer = QStringLiteral("software")) {
+                                    const QString& renderer = QStringLiteral("software"),
+                                    const QString& loggingRules = QString()) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!loggingRules.isEmpty()) {
+            env.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+        }
         env.insert(QStringLiteral("HOME"), QString::fromStdString(home.path()));
         env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(home.path() + "/tmp"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -90,6 +94,24 @@ TEST_F(StartupTest, WorkerModeTakesNoGuard) {
     EXPECT_EQ(worker->exitCode(), 1);
     EXPECT_EQ(worker->readAllStandardError(), QByteArray("Invalid input(0)."));
     stop(*ui);
+}
+
+// The interface shows a failed worker's standard error to the user: debug logging must not reach it.
+TEST_F(StartupTest, WorkerStandardErrorIsOnlyItsMessageEvenWithDebugLogging) {
+    auto worker =
+        start({QStringLiteral("--convert")}, QStringLiteral("software"), QStringLiteral("*.debug=true"));
+    const QByteArray request = R"({"voice_uid": "missing", "voice_spk": 3, "srate": 1.0, "wav": ")" +
+                               QByteArray::fromStdString(home.path()) +
+                               R"(/out.wav", "sentences": ["Hello."]})";
+    QByteArray prefix(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+        prefix[i] = static_cast<char>((request.size() >> (8 * i)) & 0xff);
+    }
+    worker->write(prefix + request);
+    worker->closeWriteChannel();
+    ASSERT_TRUE(worker->waitForFinished(20000));
+    EXPECT_EQ(worker->exitCode(), 1);
+    EXPECT_EQ(worker->readAllStandardError(), QByteArray("Invalid voice: missing(3)."));
 }
 
 TEST_F(StartupTest, ConvertAnywhereButFirstStartsTheInterface) {

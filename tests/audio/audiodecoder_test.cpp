@@ -3,11 +3,13 @@
 #include "audio/audiosound.h"
 
 #include "tests/support/testaudio.h"
+#include "tests/support/testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -28,12 +30,6 @@ protected:
             return false;
         }
         return decodeAudioFile(f, sound, error);
-    }
-
-    void writeBytes(const std::string& file, const QByteArray& bytes) {
-        QFile f(QString::fromStdString(file));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
     }
 
     static double rms(const AudioSound& s) {
@@ -132,7 +128,7 @@ TEST_F(AudioDecoderTest, ContentWithoutPlayableAudioIsRejected) {
     };
     for (const Case& c : cases) {
         const std::string file = path("bad.wav");
-        writeBytes(file, c.bytes);
+        ASSERT_TRUE(writeFileBytes(file, c.bytes.toStdString())) << c.name;
         AudioSound sound;
         std::string error;
         EXPECT_FALSE(decode(file, sound, error)) << c.name;
@@ -149,6 +145,35 @@ TEST_F(AudioDecoderTest, TruncatedWavGivesTheFramesPresent) {
     std::string error;
     ASSERT_TRUE(decode(file, sound, error)) << error;
     EXPECT_NEAR(sound.lengthSeconds(), 0.5, 0.01);
+}
+
+// A file whose reads fail past a point, as on a damaged disk or a vanished network share.
+class FailingFile : public AudioPlayerFile {
+public:
+    explicit FailingFile(int64_t failFrom) : failFrom_(failFrom) {}
+    int64_t read(unsigned char* dst, int64_t bytes) override {
+        if (pos() >= failFrom_) {
+            return -1;
+        }
+        return AudioPlayerFile::read(dst, std::min(bytes, failFrom_ - pos()));
+    }
+
+private:
+    int64_t failFrom_;
+};
+
+TEST_F(AudioDecoderTest, AReadErrorMidwayFailsInsteadOfEndingEarly) {
+    const std::string file = path("tone.wav");
+    // Longer than the decoder's read buffer, so the error comes after audio has been decoded.
+    ASSERT_TRUE(writeTestWav(file, testTone(4.0, 22050, 440.0, 0.5), 22050, 1));
+    FailingFile f(100000);
+    f.setFileName(QString::fromStdString(file));
+    ASSERT_TRUE(f.open());
+    AudioSound sound;
+    std::string error;
+    EXPECT_FALSE(decodeAudioFile(f, sound, error));
+    EXPECT_NE(error.find("Can not read file"), std::string::npos) << error;
+    EXPECT_TRUE(sound.samples.empty());
 }
 
 TEST_F(AudioDecoderTest, CanceledDecodeFails) {

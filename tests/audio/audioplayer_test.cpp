@@ -3,6 +3,7 @@
 #include "common/q2str.h"
 #include "tests/support/eventloop.h"
 #include "tests/support/testaudio.h"
+#include "tests/support/testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -103,11 +104,7 @@ TEST_F(AudioPlayerTest, UnplayableFilesReportAfterStart) {
     QFile probe(QString::fromStdString(missing));
     ASSERT_FALSE(probe.open(QIODevice::ReadOnly));
     const std::string text = path("text.wav");
-    {
-        QFile f(QString::fromStdString(text));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("not a sound\n");
-    }
+    ASSERT_TRUE(writeFileBytes(text, "not a sound\n"));
     struct Case {
         std::string file;
         std::string message;

@@ -1,7 +1,12 @@
 #include "common/jsonobject.h"
+#include "tests/support/commalocale.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -10,7 +15,8 @@ JSONObject fixture() {
     return JSONObject::parse(R"({"int": 7, "neg": -12, "dbl": 3.9, "half": 2.5, "t": true, "f": false,
         "s42": "42", "s42x": " 42abc", "letters": "abc", "sneg": "-5", "sdbl": "2.75e1", "huge": "99999999999",
         "big": 5000000000, "sfalse": "FaLsE", "s0": "0", "sempty": "", "syes": "yes", "nul": null,
-        "obj": {"a": 1, "b": 2}, "arr": [10, 20, 30]})");
+        "obj": {"a": 1, "b": 2}, "arr": [10, 20, 30], "dhuge": 1e20, "dnhuge": -1e20, "inf": Infinity,
+        "dbig": 3e9, "dmax": 1.7976931348623157e308})");
 }
 
 } // namespace
@@ -57,8 +63,49 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"sfalse", 0, 0, 0, "FaLsE", false}, ConversionCase{"s0", 0, 0, 0, "0", false},
         ConversionCase{"sempty", 0, 0, 0, "", true}, ConversionCase{"syes", 0, 0, 0, "yes", true},
         ConversionCase{"nul", 0, 0, 0, "", false}, ConversionCase{"obj", 0, 0, 0, "", false},
-        ConversionCase{"arr", 0, 0, 0, "", false}),
+        ConversionCase{"arr", 0, 0, 0, "", false},
+        // Doubles beyond the integer ranges fall back to 0 instead of an undefined cast.
+        ConversionCase{"dhuge", 0, 0, 1e20, "100000000000000000000.000000", true},
+        ConversionCase{"dnhuge", 0, 0, -1e20, "-100000000000000000000.000000", true},
+        ConversionCase{"inf", 0, 0, std::numeric_limits<double>::infinity(), "inf", true},
+        ConversionCase{"dbig", 0, 3000000000LL, 3e9, "3000000000.000000", true},
+        // The largest double needs 316 characters.
+        ConversionCase{
+            "dmax", 0, 0, 1.7976931348623157e308,
+            "179769313486231570814527423731704356798070567525844996598917476803157260780028538760589558632766"
+            "878171540458953514382464234321326889464182768467546703537516986049910576551282076245490090389328"
+            "944075868508455133942304583236903222948165808559332123348274797826204144723168738177180919299881"
+            "250404026184124858368.000000",
+            true}),
     [](const testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.member); });
+
+TEST(JSONObjectTest, NotANumberConvertsToZeroAndPrintsAsNan) {
+    const JSONObject v = JSONObject::parse(R"({"n": NaN})").get("n");
+    EXPECT_EQ(v.asInt(), 0);
+    EXPECT_EQ(v.asInt64(), 0);
+    EXPECT_TRUE(std::isnan(v.asDouble()));
+    EXPECT_EQ(v.asString(), "nan");
+}
+
+// Reading and writing numbers must not follow a locale whose decimal separator is a comma.
+TEST(JSONObjectTest, NumbersIgnoreTheLocale) {
+    const CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << "de_DE.UTF-8 is missing: run scripts/setup";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 2.5);
+    ASSERT_STREQ(probe, "2,5"); // the locale is in force for this thread
+
+    const JSONObject doc = JSONObject::parse(R"({"text": "2.5", "number": 2.5, "speed": " 0.75x"})");
+    EXPECT_DOUBLE_EQ(doc.get("text").asDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(doc.get("number").asDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(doc.get("speed").asDouble(), 0.75);
+    EXPECT_EQ(doc.get("number").asString(), "2.500000");
+
+    JSONObject built = JSONObject::newObject();
+    built.set("srate", 1.25);
+    EXPECT_EQ(built.toString(), R"({ "srate": 1.25 })");
+    EXPECT_DOUBLE_EQ(JSONObject::parse(built.toString()).get("srate").asDouble(), 1.25);
+}
 
 TEST(JSONObjectTest, AccessOnTheWrongTypeIsAbsent) {
     const JSONObject doc = fixture();

@@ -1,14 +1,14 @@
 #include "common/qt_osdirs.h"
 #include "tests/support/temphome.h"
+#include "tests/support/testfiles.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -46,20 +46,26 @@ TEST(OsDirsTest, ExistingFoldersAreKept) {
     EXPECT_TRUE(fs::exists(voices + "/marker"));
 }
 
-TEST(OsDirsTest, ConcurrentCallersAllGetTheFolder) {
+// A file where the application folder belongs is the user's: it is kept, and the failure is logged.
+TEST(OsDirsTest, AFileInTheFoldersPlaceIsKeptAndTheFailureLogged) {
     TempHome home;
-    std::vector<std::thread> threads;
-    std::vector<std::string> results(8);
-    for (size_t i = 0; i < results.size(); ++i) {
-        threads.emplace_back([&results, i] { results[i] = appDataDir(); });
-    }
-    for (auto& t : threads) {
-        t.join();
-    }
-    for (const auto& r : results) {
-        EXPECT_EQ(r, results.front());
-    }
-    EXPECT_TRUE(fs::is_directory(results.front()));
+    const std::string blocked = appDataRoot() + "/parlona_text2speech_mac";
+    fs::create_directories(appDataRoot());
+    ASSERT_TRUE(writeFileBytes(blocked, "someone's notes"));
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (type == QtWarningMsg && QByteArray(context.category) == "parlona.common") {
+                warnings << message;
+            }
+        });
+    const std::string voices = voicesRoot();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(voices, blocked + "/voices"); // the path all the same, as callers expect
+    EXPECT_EQ(readFileBytes(blocked), "someone's notes");
+    ASSERT_FALSE(warnings.isEmpty());
+    EXPECT_TRUE(warnings.front().contains(QString::fromStdString(blocked))) << warnings.front().toStdString();
 }
 
 TEST(OsDirsTest, BundleResourcesAreBesideTheExecutable) {

@@ -78,6 +78,61 @@ TEST(PostToThreadHandlerTest, DelayedPostIntoAWorkerThreadRunsThere) {
     handler.reset();
 }
 
+// The carrier lives in another thread than the one that resets: calls queued for it, immediate or
+// delayed and already due, must not run once reset() or the destructor has returned.
+TEST(PostToThreadHandlerTest, ResetFromAnotherThreadDropsQueuedCalls) {
+    for (const int delayMs : {-1, 0, 20}) {
+        SCOPED_TRACE(delayMs);
+        QueueThread worker;
+        std::atomic<bool> release{false};
+        std::atomic<bool> blocked{false};
+        std::atomic<bool> ran{false};
+        PostToThreadHandler handler;
+        const auto block = [&] {
+            worker.run([&] {
+                blocked = true;
+                while (!release) {
+                    QThread::msleep(1);
+                }
+            });
+        };
+        if (delayMs < 0) {
+            block();
+            handler.postToThread([&ran] { ran = true; }, &worker);
+        } else {
+            // The timer starts before the block, so it is due while the worker is held.
+            handler.postToThreadDelay([&ran] { ran = true; }, delayMs, &worker);
+            block();
+        }
+        ASSERT_TRUE(waitUntil([&] { return blocked.load(); }));
+        spinFor(delayMs + 30);
+        handler.reset();
+        release = true;
+        std::atomic<bool> drained{false};
+        worker.run([&drained] { drained = true; });
+        ASSERT_TRUE(waitUntil([&] { return drained.load(); }));
+        spinFor(50);
+        EXPECT_FALSE(ran.load());
+    }
+}
+
+TEST(PostToThreadHandlerTest, DestroyedInAWorkerThreadDropsCallsPostedToTheGuiThread) {
+    std::atomic<int> ran{0};
+    std::atomic<bool> destroyed{false};
+    QueueThread worker;
+    worker.run([&] {
+        PostToThreadHandler handler;
+        handler.postToThread([&ran] { ++ran; }, guiThread());
+        handler.postToThreadDelay([&ran] { ++ran; }, 0, guiThread());
+        destroyed = true;
+    });
+    while (!destroyed) {
+        QThread::msleep(1); // the GUI thread's loop must not run before the handler is gone
+    }
+    spinFor(100);
+    EXPECT_EQ(ran.load(), 0);
+}
+
 TEST(QueueThreadTest, RunRightAfterCreationRunsItemsInOrder) {
     QueueThread worker;
     std::mutex mu;

@@ -1,37 +1,13 @@
 #include "exportfixtures.h"
 
-#include "tts/engine/piperhelper.h"
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
-#include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <vector>
-
 bool writeTestWav(const std::string& path, int samples, int toneHz) {
-    std::string bytes = pp_wavheader(22050, 2, 1, static_cast<uint32_t>(samples));
-    for (int i = 0; i < samples; ++i) {
-        const auto v =
-            static_cast<int16_t>(std::lround(8000.0 * std::sin(2.0 * M_PI * toneHz * i / 22050.0)));
-        bytes.append(reinterpret_cast<const char*>(&v), 2); // little-endian host, as the system format
-    }
-    return writeFileBytes(path, bytes);
-}
-
-std::string readFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool writeFileBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
+    return writeTestWav(path, testToneSamples(static_cast<size_t>(samples), 22050, toneHz, 8000.0 / 32767.0),
+                        22050, 1);
 }
 
 DecodedAudio decodeAudio(const std::string& path) {

@@ -1,15 +1,14 @@
 #pragma once
-// Test data for the export tests: WAV files in the system audio format, decoded facts of an encoded
-// file, and whole-file reads.
+// Test data for the export tests: tones in the system audio format and decoded facts of an encoded file.
 
 #include <cstdint>
 #include <string>
 
+#include "tests/support/testaudio.h"
+#include "tests/support/testfiles.h"
+
 // Writes a 22050 Hz mono 16-bit WAV (44-byte header) holding a tone of the given length.
 bool writeTestWav(const std::string& path, int samples, int toneHz = 440);
-
-std::string readFileBytes(const std::string& path);
-bool writeFileBytes(const std::string& path, const std::string& bytes);
 
 // What an audio file decodes to; valid is false when it cannot be opened or decoded.
 struct DecodedAudio {

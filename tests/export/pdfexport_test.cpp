@@ -2,7 +2,9 @@
 #include "export/printmsgs.h"
 
 #include "tests/support/eventloop.h"
+#include "tests/support/filesizelimit.h"
 
+#include <QDir>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QSignalSpy>
@@ -170,6 +172,15 @@ TEST_F(PdfExportTest, UnwritableFileIsReported) {
     std::string error;
     EXPECT_FALSE(tts_export_text_pdf(segments(2, 1), voiceOf, file("missing/text.pdf"), true, error));
     EXPECT_EQ(error, "No such file or directory");
+
+    // A disk that fills up: no PDF is left behind, truncated or under a temporary name.
+    error.clear();
+    {
+        const FileSizeLimit limit(2000);
+        EXPECT_FALSE(tts_export_text_pdf(segments(2, 1), voiceOf, file("text.pdf"), true, error));
+    }
+    EXPECT_EQ(error, "File too large");
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList());
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "exportfixtures.h"
 
 #include "export/textexport.h"
+#include "res/bubbleimages.h"
+#include "tests/support/filesizelimit.h"
 
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -147,9 +150,14 @@ TEST_F(TextExportTest, WritersReportFilesThatCannotBeWritten) {
         EXPECT_FALSE(w.second(segs_, voiceOf, file("missing/text.out"), true, error)) << w.first;
         EXPECT_EQ(error, "No such file or directory") << w.first;
 
+        // A full disk: the transcript is not there, under its name or a temporary one.
         error.clear();
-        EXPECT_FALSE(w.second(segs_, voiceOf, "/dev/full", true, error)) << w.first;
-        EXPECT_EQ(error, "No space left on device") << w.first;
+        {
+            const FileSizeLimit limit(10);
+            EXPECT_FALSE(w.second(segs_, voiceOf, file("text.out"), true, error)) << w.first;
+        }
+        EXPECT_EQ(error, "File too large") << w.first;
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList()) << w.first;
     }
 }
 
@@ -165,6 +173,7 @@ TEST(BubbleImagesTest, ResourceImagesHaveTheirSizesAndFills) {
         {":/res/bb2.png", QSize(40, 30), QPoint(13, 20), QColor(222, 244, 232)},
         {":/res/round.png", QSize(16, 19), QPoint(8, 8), QColor(231, 244, 255)},
     };
+    registerBubbleImages(); // export/ does this before it draws
     for (const Case& c : cases) {
         const QImage image(c.path);
         ASSERT_FALSE(image.isNull()) << c.path;

@@ -3,6 +3,7 @@
 #include "export/ffmpegcmd.h"
 #include "export/ttsexport.h"
 #include "project/ttsproject.h"
+#include "tests/support/filesizelimit.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -110,6 +111,20 @@ TEST_F(TTSExportTest, MissingJoinedAudioFailsAtOnceWithoutTranscript) {
         const std::string expected = c.error.size() > 100 ? c.error.substr(c.error.size() - 100) : c.error;
         EXPECT_EQ(ctx_.error, expected) << c.ext;
         EXPECT_TRUE(exportedNames().empty()) << c.ext;
+    }
+}
+
+// A disk that fills up during the copy or the encoding leaves no file, whole or partial.
+TEST_F(TTSExportTest, AFullDiskFailsTheExportAndLeavesNothing) {
+    for (const char* ext : {".wav", ".mp3", ".aac"}) {
+        SCOPED_TRACE(ext);
+        {
+            const FileSizeLimit limit(1000);
+            run(segs_, ext, false, true, ".txt");
+        }
+        EXPECT_FALSE(ctx_.ok);
+        EXPECT_FALSE(ctx_.error.empty());
+        EXPECT_EQ(exportedNames(), std::vector<std::string>{});
     }
 }
 

@@ -1,6 +1,7 @@
 // Files that are not project databases, operations that fail half way, and two threads on one database.
 #include "project/projectdb.h"
 #include "tests/project/rawdb.h"
+#include "tests/support/testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -25,24 +26,24 @@ protected:
     // Opening must fail with a clear message and leave the file byte for byte as it was.
     void expectRefused(const std::string& what) {
         SCOPED_TRACE(what);
-        const std::string before = fileBytes(path());
+        const std::string before = readFileBytes(path());
         ProjectDb db;
         EXPECT_FALSE(db.open(path()));
         EXPECT_NE(db.lastError().find("Invalid database. "), std::string::npos) << db.lastError();
         EXPECT_FALSE(db.isOpen());
         EXPECT_FALSE(db.segs([](const ProjectSeg&) {}));
-        EXPECT_EQ(fileBytes(path()), before);
+        EXPECT_EQ(readFileBytes(path()), before);
     }
 
     QTemporaryDir dir;
 };
 
 TEST_F(ForeignFileTest, TextFilesAreRefused) {
-    writeBytes(path(), "just a note\n");
+    writeFileBytes(path(), "just a note\n");
     expectRefused("short text");
-    writeBytes(path(), std::string(8192, 'x'));
+    writeFileBytes(path(), std::string(8192, 'x'));
     expectRefused("long text");
-    writeBytes(path(), "");
+    writeFileBytes(path(), "");
     expectRefused("empty file");
 }
 
@@ -123,6 +124,23 @@ TEST_F(FailHalfWayTest, InsertAfterThatFailsLeavesSortsUnshifted) {
     EXPECT_EQ(contents(), snapshot);
     EXPECT_EQ(segs[0].id, 0); // the records do not claim rows that were rolled back
     EXPECT_EQ(segs[0].modified, 0);
+}
+
+// The shift of later segments runs while the anchor's cursor is still open; its message must survive.
+TEST_F(FailHalfWayTest, AFailedShiftReportsSQLitesMessage) {
+    ASSERT_EQ(RawDb(path).exec("create trigger fault before update of sort on seg begin "
+                               "select raise(abort, 'planted shift fault'); end;"),
+              "");
+    std::vector<ProjectSeg> segs = {segOf("inserted")};
+    EXPECT_FALSE(db.insertSegsAfter(ids[0], segs, 0, 0));
+    EXPECT_EQ(db.lastError(), "planted shift fault");
+
+    ProjectSeg edited = segOf("one");
+    edited.id = ids[0];
+    std::vector<ProjectSeg> out;
+    EXPECT_FALSE(db.updateAndSplitSeg(edited, "one\nnew line", out));
+    EXPECT_EQ(db.lastError(), "planted shift fault");
+    EXPECT_EQ(contents(), snapshot);
 }
 
 TEST_F(FailHalfWayTest, MergeThatFailsKeepsBothSegments) {

@@ -2,9 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <fstream>
-#include <sstream>
-
 RawDb::RawDb(const std::string& path) {
     sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
 }
@@ -50,16 +47,4 @@ std::string RawDb::text(const std::string& sql) {
 int64_t RawDb::number(const std::string& sql) {
     const std::string value = text(sql);
     return value.empty() ? 0 : std::stoll(value);
-}
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
 }

@@ -27,7 +27,3 @@ public:
 private:
     sqlite3* db_ = nullptr;
 };
-
-// The whole content of a file ("" when it cannot be read).
-std::string fileBytes(const std::string& path);
-void writeBytes(const std::string& path, const std::string& bytes);

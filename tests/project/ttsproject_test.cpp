@@ -1,9 +1,11 @@
 #include "project/ttsproject.h"
+#include "tests/support/filesizelimit.h"
 
 #include "common/qt_osdirs.h"
 #include "project/spkcolor.h"
 #include "tests/project/rawdb.h"
 #include "tests/support/temphome.h"
+#include "tests/support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +38,7 @@ protected:
     fs::path manifestOnly(const std::string& name, const std::string& manifest) const {
         const fs::path f = folder(name);
         fs::create_directories(f);
-        writeBytes((f / "manifest").string(), manifest);
+        writeFileBytes((f / "manifest").string(), manifest);
         return f;
     }
 
@@ -51,7 +53,7 @@ TEST_F(TTSProjectTest, CreateWritesFolderManifestDatabaseAndDefaultVoice) {
     EXPECT_EQ(project.path(), f);
     EXPECT_TRUE(fs::is_regular_file(f / "ttsdata"));
 
-    const std::string manifest = fileBytes((f / "manifest").string());
+    const std::string manifest = readFileBytes((f / "manifest").string());
     EXPECT_EQ(manifest.find("\"project_name\""), 2u) << manifest; // written first
     EXPECT_FALSE(fs::exists(f / "manifest.tmp"));
 
@@ -70,7 +72,7 @@ TEST_F(TTSProjectTest, CreateWritesFolderManifestDatabaseAndDefaultVoice) {
 }
 
 TEST_F(TTSProjectTest, CreateWhereNoFolderCanBeMadeFails) {
-    writeBytes((fs::path(projectsDir()) / "plain").string(), "x");
+    writeFileBytes((fs::path(projectsDir()) / "plain").string(), "x");
     TTSProject project;
     EXPECT_FALSE(project.create(folder("plain") / "p", "p", defaultVoice(), 1.0f));
     EXPECT_EQ(project.lastError(), "unable to open database file");
@@ -86,11 +88,11 @@ TEST_F(TTSProjectTest, OpenWithoutDatabaseFailsEvenWithAManifest) {
 
 TEST_F(TTSProjectTest, OpenRefusesAForeignDatabaseFileAndKeepsIt) {
     const fs::path f = manifestOnly("foreign", R"({"project_name": "x", "created": 5})");
-    writeBytes((f / "ttsdata").string(), "these are someone's notes, not a database\n");
+    writeFileBytes((f / "ttsdata").string(), "these are someone's notes, not a database\n");
     TTSProject project;
     EXPECT_FALSE(project.open(f));
     EXPECT_NE(project.lastError().find("Invalid database. "), std::string::npos) << project.lastError();
-    EXPECT_EQ(fileBytes((f / "ttsdata").string()), "these are someone's notes, not a database\n");
+    EXPECT_EQ(readFileBytes((f / "ttsdata").string()), "these are someone's notes, not a database\n");
 }
 
 TEST_F(TTSProjectTest, ABrokenManifestStillOpensButIsNotListed) {
@@ -106,7 +108,7 @@ TEST_F(TTSProjectTest, ABrokenManifestStillOpensButIsNotListed) {
             std::vector<ProjectSeg> out;
             ASSERT_TRUE(project.db.updateAndSplitSeg(seg, seg.text, out));
         }
-        writeBytes((f / "manifest").string(), manifest);
+        writeFileBytes((f / "manifest").string(), manifest);
         TTSProject project;
         ASSERT_TRUE(project.open(f)) << project.lastError();
         EXPECT_EQ(project.projectName(), "");
@@ -124,11 +126,11 @@ TEST_F(TTSProjectTest, ProjectsAreListedNewestFirstSkippingPlainFiles) {
     manifestOnly("old", R"({"project_name": "Old", "created": 100})");
     manifestOnly("new", R"({"project_name": "New", "created": 300})");
     manifestOnly("mid", R"({"project_name": "Mid", "created": 200})");
-    writeBytes((fs::path(projectsDir()) / "stray.txt").string(),
-               R"({"project_name": "File", "created": 999})");
+    writeFileBytes((fs::path(projectsDir()) / "stray.txt").string(),
+                   R"({"project_name": "File", "created": 999})");
     const fs::path elsewhere = fs::path(home.path()) / "elsewhere";
     fs::create_directories(elsewhere);
-    writeBytes((elsewhere / "manifest").string(), R"({"project_name": "Linked", "created": 250})");
+    writeFileBytes((elsewhere / "manifest").string(), R"({"project_name": "Linked", "created": 250})");
     fs::create_directory_symlink(elsewhere, folder("link"));
 
     std::vector<TTSProjectInfo> list = {{"stale", "x", 1}};
@@ -152,7 +154,7 @@ TEST_F(TTSProjectTest, SavingKeepsUnknownManifestMembersInOrder) {
     ASSERT_TRUE(again.load(f));
     EXPECT_EQ(again.projectName(), "B");
     EXPECT_EQ(again.created(), 7);
-    const std::string text = fileBytes((f / "manifest").string());
+    const std::string text = readFileBytes((f / "manifest").string());
     EXPECT_LT(text.find("\"x\""), text.find("\"project_name\"")) << text;
 }
 
@@ -166,6 +168,22 @@ TEST_F(TTSProjectTest, SaveManifestReportsTheSystemError) {
     EXPECT_EQ(project.lastError(), "No such file or directory");
     project.setProjectName("ignored without a manifest object");
     EXPECT_EQ(project.projectName(), "");
+}
+
+TEST_F(TTSProjectTest, AManifestThatDoesNotFitKeepsThePreviousOne) {
+    const fs::path f = manifestOnly("full", R"({"project_name": "Before", "created": 7})");
+    TTSProject project;
+    ASSERT_TRUE(project.load(f));
+    project.setProjectName(std::string(4000, 'n'));
+    {
+        const FileSizeLimit limit(1000);
+        EXPECT_FALSE(project.saveManifest());
+    }
+    EXPECT_EQ(project.lastError(), "File too large");
+    TTSProject again;
+    ASSERT_TRUE(again.load(f));
+    EXPECT_EQ(again.projectName(), "Before");
+    EXPECT_EQ(std::distance(fs::directory_iterator(f), fs::directory_iterator()), 1); // no temporary
 }
 
 TEST_F(TTSProjectTest, AudioPathsAndTheirSideEffects) {
@@ -182,17 +200,17 @@ TEST_F(TTSProjectTest, AudioPathsAndTheirSideEffects) {
     EXPECT_TRUE(fs::is_directory(audio / "seg3-sentences")); // made even though nothing is written yet
     EXPECT_EQ(project.segSentencesDir(3), audio / "seg3-sentences");
 
-    writeBytes(project.wavPath().string(), "joined");
-    writeBytes(project.segWav(3).string(), "seg");
-    writeBytes(project.segSentencesWav(3, 1).string(), "sentence");
-    writeBytes(project.segWav(4).string(), "other");
+    writeFileBytes(project.wavPath().string(), "joined");
+    writeFileBytes(project.segWav(3).string(), "seg");
+    writeFileBytes(project.segSentencesWav(3, 1).string(), "sentence");
+    writeFileBytes(project.segWav(4).string(), "other");
     project.removeSegWav(3);
     EXPECT_FALSE(fs::exists(audio / "audio.wav"));
     EXPECT_FALSE(fs::exists(audio / "seg3.wav"));
     EXPECT_FALSE(fs::exists(audio / "seg3-sentences"));
     EXPECT_TRUE(fs::exists(audio / "seg4.wav"));
 
-    writeBytes(project.wavPath().string(), "joined");
+    writeFileBytes(project.wavPath().string(), "joined");
     project.removeSegWav(99); // never converted: still drops the joined file
     EXPECT_FALSE(fs::exists(audio / "audio.wav"));
 }
