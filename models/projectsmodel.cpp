@@ -33,6 +33,8 @@ std::vector<ProjectsModel::Row> readRows() {
 
 ProjectsModel::ProjectsModel(QObject* parent)
     : QObject(parent), itemModel_(new MyItemModel(this)), guiThread_(thread()) {
+    // QML calls projectsItemModel() only when its return type is known to the meta-type system.
+    qRegisterMetaType<QAbstractItemModel*>();
     itemModel_->roles = QStringList{QStringLiteral("idx"), QStringLiteral("name"), QStringLiteral("created"),
                                     QStringLiteral("path")};
     itemModel_->rowCounter = [this]() { return static_cast<int>(rows_.size()); };
