@@ -4,7 +4,10 @@
 #include "models/fileimport.h"
 #include "models/projectfolders.h"
 
-HomeModel::HomeModel(QObject* parent) : QObject(parent), guiThread_(thread()) {}
+HomeModel::HomeModel(QObject* parent)
+    : QObject(parent), guiThread_(thread()),
+      work_(
+          this, worker_, [this]() { setIsLoading(work_.busy()); }, [this]() { emit toClose(); }) {}
 
 HomeModel::~HomeModel() {
     stopping_ = true;
@@ -43,11 +46,10 @@ void HomeModel::convertFiles(const QList<QUrl>& fileUrls, const QVariant& voice,
 }
 
 void HomeModel::queue(std::function<JobResult()> job) {
-    if (closing_) {
+    if (work_.closing()) {
         return;
     }
-    ++pendingJobs_;
-    updateLoading();
+    work_.jobStarted();
     worker_.run([this, job = std::move(job)]() {
         if (stopping_) {
             return;
@@ -59,18 +61,12 @@ void HomeModel::queue(std::function<JobResult()> job) {
 }
 
 void HomeModel::finishJob(const JobResult& result) {
-    if (pendingJobs_ > 0) {
-        --pendingJobs_;
-    }
-    updateLoading();
-    if (closing_ && pendingJobs_ == 0) {
-        closeWorker();
-    }
+    work_.jobFinished();
     if (!result.error.isEmpty()) {
         MessageBoxContext::global()->error(QString(), result.error.toHtmlEscaped());
         return;
     }
-    if (closing_) {
+    if (work_.closing()) {
         return; // the page is being left; its own navigation wins
     }
     if (result.showList) {
@@ -81,31 +77,5 @@ void HomeModel::finishJob(const JobResult& result) {
 }
 
 void HomeModel::close() {
-    if (closing_) {
-        return;
-    }
-    closing_ = true;
-    updateLoading();
-    // Every creation and import the user asked for is finished first.
-    if (pendingJobs_ == 0) {
-        closeWorker();
-    }
-}
-
-void HomeModel::closeWorker() {
-    worker_.close([this]() {
-        // Always later, never inside close(): the page may destroy this model on toClose.
-        QMetaObject::invokeMethod(
-            this, [this]() { finishClose(); }, Qt::QueuedConnection);
-    });
-}
-
-void HomeModel::finishClose() {
-    closed_ = true;
-    updateLoading();
-    emit toClose();
-}
-
-void HomeModel::updateLoading() {
-    setIsLoading(pendingJobs_ > 0 || (closing_ && !closed_));
+    work_.close();
 }

@@ -4,6 +4,7 @@
 // navigates on gotoProject / gotoProjects and leaves only after toClose.
 
 #include "common/threadutil.h"
+#include "models/modelwork.h"
 
 #include <QList>
 #include <QObject>
@@ -47,15 +48,10 @@ private:
 
     void queue(std::function<JobResult()> job);
     void finishJob(const JobResult& result);
-    void closeWorker();
-    void finishClose();
-    void updateLoading();
 
     bool isLoading_ = false;
-    int pendingJobs_ = 0;
-    bool closing_ = false;
-    bool closed_ = false;
     std::atomic<bool> stopping_{false}; // set on destruction: imports stop before their next file
     QThread* guiThread_;
     QueueThread worker_;
+    ModelWork work_;
 };

@@ -32,7 +32,9 @@ std::vector<ProjectsModel::Row> readRows() {
 } // namespace
 
 ProjectsModel::ProjectsModel(QObject* parent)
-    : QObject(parent), itemModel_(new MyItemModel(this)), guiThread_(thread()) {
+    : QObject(parent), itemModel_(new MyItemModel(this)), guiThread_(thread()),
+      work_(
+          this, worker_, [this]() { emit isLoadingChanged(); }, [this]() { emit toClose(); }) {
     // QML calls projectsItemModel() only when its return type is known to the meta-type system.
     qRegisterMetaType<QAbstractItemModel*>();
     itemModel_->roles = QStringList{QStringLiteral("idx"), QStringLiteral("name"), QStringLiteral("created"),
@@ -65,21 +67,21 @@ QAbstractItemModel* ProjectsModel::projectsItemModel() const {
 }
 
 void ProjectsModel::load() {
-    startJob();
+    work_.jobStarted();
     worker_.run([this]() {
         std::vector<Row> rows = readRows();
         postToThread2(
             [this, rows = std::move(rows)]() mutable {
                 rows_ = std::move(rows);
                 itemModel_->updateReset();
-                finishJob();
+                work_.jobFinished();
             },
             this, guiThread_);
     });
 }
 
 void ProjectsModel::removeProject(int idx) {
-    if (closing_ || idx < 0 || idx >= static_cast<int>(rows_.size())) {
+    if (work_.closing() || idx < 0 || idx >= static_cast<int>(rows_.size())) {
         return;
     }
     // The answer may come after rows moved or after this model is gone: remember the project, not the row.
@@ -93,11 +95,11 @@ void ProjectsModel::removeProject(int idx) {
 }
 
 void ProjectsModel::remove(const QString& path) {
-    if (closing_ || rowOf(path) < 0 || removing_.contains(path)) {
+    if (work_.closing() || rowOf(path) < 0 || removing_.contains(path)) {
         return;
     }
     removing_.insert(path);
-    startJob();
+    work_.jobStarted();
     worker_.run([this, path]() {
         std::string error;
         const QString failure = removeProjectFolder(q2str(path), error) ? QString() : str2q(error);
@@ -107,7 +109,7 @@ void ProjectsModel::remove(const QString& path) {
 
 void ProjectsModel::finishRemove(const QString& path, const QString& error) {
     removing_.remove(path);
-    finishJob();
+    work_.jobFinished();
     const int row = rowOf(path);
     if (!error.isEmpty()) {
         const QString name = row >= 0 ? rows_[static_cast<size_t>(row)].name : path;
@@ -135,29 +137,7 @@ void ProjectsModel::eraseRow(int row) {
 }
 
 void ProjectsModel::close() {
-    if (closing_) {
-        return;
-    }
-    closing_ = true;
-    updateLoading();
-    // Deletions the user confirmed are carried out first.
-    if (pendingJobs_ == 0) {
-        closeWorker();
-    }
-}
-
-void ProjectsModel::closeWorker() {
-    worker_.close([this]() {
-        // Always later, never inside close(): the page may destroy this model on toClose.
-        QMetaObject::invokeMethod(
-            this, [this]() { finishClose(); }, Qt::QueuedConnection);
-    });
-}
-
-void ProjectsModel::finishClose() {
-    closed_ = true;
-    updateLoading();
-    emit toClose();
+    work_.close();
 }
 
 int ProjectsModel::rowOf(const QString& path) const {
@@ -167,25 +147,4 @@ int ProjectsModel::rowOf(const QString& path) const {
         }
     }
     return -1;
-}
-
-void ProjectsModel::startJob() {
-    ++pendingJobs_;
-    updateLoading();
-}
-
-void ProjectsModel::finishJob() {
-    --pendingJobs_;
-    updateLoading();
-    if (closing_ && pendingJobs_ == 0) {
-        closeWorker();
-    }
-}
-
-void ProjectsModel::updateLoading() {
-    const bool loading = pendingJobs_ > 0 || (closing_ && !closed_);
-    if (loading != isLoading_) {
-        isLoading_ = loading;
-        emit isLoadingChanged();
-    }
 }

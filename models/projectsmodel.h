@@ -3,6 +3,7 @@
 // one after the user confirms. Reading and deleting run on the model's own thread.
 
 #include "common/threadutil.h"
+#include "models/modelwork.h"
 
 #include <QObject>
 #include <QSet>
@@ -29,7 +30,7 @@ public:
     explicit ProjectsModel(QObject* parent = nullptr);
     ~ProjectsModel() override;
 
-    bool isLoading() const { return isLoading_; }
+    bool isLoading() const { return work_.busy(); }
 
     // Roles idx, name, created, path.
     Q_INVOKABLE QAbstractItemModel* projectsItemModel() const;
@@ -47,20 +48,12 @@ private:
     void remove(const QString& path);
     void finishRemove(const QString& path, const QString& error);
     void eraseRow(int row);
-    void closeWorker();
-    void finishClose();
     int rowOf(const QString& path) const;
-    void startJob();
-    void finishJob();
-    void updateLoading();
 
     std::vector<Row> rows_;
     MyItemModel* itemModel_;
     QSet<QString> removing_; // paths whose deletion is queued or running
-    bool isLoading_ = false;
-    int pendingJobs_ = 0;
-    bool closing_ = false;
-    bool closed_ = false;
     QThread* guiThread_;
     QueueThread worker_;
+    ModelWork work_;
 };
