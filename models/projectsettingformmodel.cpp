@@ -42,30 +42,10 @@ void alert(const char* key) {
 
 } // namespace
 
-ProjectSettingFormModel::ProjectSettingFormModel(QObject* parent)
-    : QObject(parent), projectName_(todaysBaseName()), guiThread_(thread()) {
-    const QString base = projectName_;
-    worker_.run([this, base]() {
-        const std::filesystem::path free = validPath(std::filesystem::path(projectsDir()) / q2str(base));
-        const QString proposal = str2q(free.filename().string());
-        postToThread2([this, base, proposal]() { applyProposal(base, proposal); }, this, guiThread_);
-    });
-}
-
-ProjectSettingFormModel::~ProjectSettingFormModel() {
-    worker_.quit();
-    worker_.wait();
-}
-
-QString ProjectSettingFormModel::todaysBaseName() {
-    return QStringLiteral("Project-%1").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
-}
-
-void ProjectSettingFormModel::applyProposal(const QString& base, const QString& proposal) {
-    // A name the user typed, or one the form was opened with, stays.
-    if (projectName_ == base) {
-        setProjectName(proposal);
-    }
+ProjectSettingFormModel::ProjectSettingFormModel(QObject* parent) : QObject(parent) {
+    const QString base =
+        QStringLiteral("Project-%1").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    projectName_ = str2q(validPath(std::filesystem::path(projectsDir()) / q2str(base)).filename().string());
 }
 
 void ProjectSettingFormModel::setProjectName(const QString& name) {

@@ -2,8 +2,6 @@
 // The project settings form's values (name, default voice, default speed): proposes a free name for a
 // new project and checks the input before the form reports it with okTodo.
 
-#include "common/threadutil.h"
-
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -20,8 +18,8 @@ public:
     static constexpr float kMinSrate = 0.1f;
     static constexpr float kMaxSrate = 2.0f;
 
+    // Proposes the first free "Project-yyyyMMdd" for today (a few status queries of the projects folder).
     explicit ProjectSettingFormModel(QObject* parent = nullptr);
-    ~ProjectSettingFormModel() override;
 
     const QString& projectName() const { return projectName_; }
     void setProjectName(const QString& name);
@@ -33,9 +31,6 @@ public:
     // Emits okTodo when the input is valid; otherwise tells the user what is missing.
     Q_INVOKABLE void ok();
 
-    // "Project-yyyyMMdd" for today, before any folder was looked at.
-    static QString todaysBaseName();
-
 signals:
     void projectNameChanged();
     void srateChanged();
@@ -43,11 +38,7 @@ signals:
     void okTodo();
 
 private:
-    void applyProposal(const QString& base, const QString& proposal);
-
     QString projectName_;
     float srate_ = 1.0f;
     QVariant voice_;
-    QThread* guiThread_;
-    QueueThread worker_; // looks for the first free name without holding up the form
 };

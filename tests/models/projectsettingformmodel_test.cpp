@@ -2,10 +2,10 @@
 
 #include "common/qt_osdirs.h"
 #include "tests/models/modeltestsupport.h"
-#include "tests/support/eventloop.h"
 #include "tests/support/temphome.h"
 #include "voices/localvoices.h"
 
+#include <QDate>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -29,44 +29,25 @@ class ProjectSettingFormModelTest : public ::testing::Test {
 protected:
     void SetUp() override { installAppTranslation(); }
 
-    // Lets the name proposal come back from the model's thread.
-    static void settle() { spinFor(100); }
-
     TempHome home;
     MessageBoxRecorder boxes;
 };
 
 TEST_F(ProjectSettingFormModelTest, ProposesTodaysFirstFreeProjectName) {
-    const QString base = ProjectSettingFormModel::todaysBaseName();
-    EXPECT_TRUE(base.startsWith(QStringLiteral("Project-")));
-    {
-        ProjectSettingFormModel free;
-        QSignalSpy changed(&free, &ProjectSettingFormModel::projectNameChanged);
-        EXPECT_EQ(free.projectName(), base);
-        settle();
-        EXPECT_EQ(free.projectName(), base);
-        EXPECT_EQ(changed.count(), 0);
-    }
-    fs::create_directories(fs::path(projectsDir()) / base.toStdString());
-    fs::create_directories(fs::path(projectsDir()) / (base.toStdString() + "(1)"));
+    const std::string base =
+        "Project-" + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString();
+    const fs::path projects = projectsDir();
+    EXPECT_EQ(ProjectSettingFormModel().projectName().toStdString(), base);
+    fs::create_directories(projects / base);
+    fs::create_directories(projects / (base + "(1)"));
     ProjectSettingFormModel form;
+    EXPECT_EQ(form.projectName().toStdString(), base + "(2)");
     EXPECT_EQ(form.srate(), 1.0f);
     EXPECT_FALSE(form.voice().isValid());
-    ASSERT_TRUE(waitUntil([&]() { return form.projectName() != base; }));
-    EXPECT_EQ(form.projectName(), base + QStringLiteral("(2)"));
-}
-
-TEST_F(ProjectSettingFormModelTest, TheProposalNeverReplacesANameAlreadySet) {
-    fs::create_directories(fs::path(projectsDir()) / ProjectSettingFormModel::todaysBaseName().toStdString());
-    ProjectSettingFormModel form;
-    form.setProjectName(QStringLiteral("My project")); // as the editor opens the form with its project
-    settle();
-    EXPECT_EQ(form.projectName(), QStringLiteral("My project"));
 }
 
 TEST_F(ProjectSettingFormModelTest, SettersNotifyOnlyRealChanges) {
     ProjectSettingFormModel form;
-    settle();
     QSignalSpy names(&form, &ProjectSettingFormModel::projectNameChanged);
     QSignalSpy speeds(&form, &ProjectSettingFormModel::srateChanged);
     QSignalSpy voices(&form, &ProjectSettingFormModel::voiceChanged);
@@ -120,7 +101,6 @@ TEST_F(ProjectSettingFormModelTest, OkChecksNameVoiceAndSpeed) {
     };
     for (const auto& c : cases) {
         ProjectSettingFormModel form;
-        settle();
         form.setProjectName(c.name);
         form.setVoice(c.voice);
         form.setSrate(c.srate);
