@@ -11,8 +11,7 @@ HomeModel::HomeModel(QObject* parent)
 
 HomeModel::~HomeModel() {
     stopping_ = true;
-    worker_.quit();
-    worker_.wait();
+    stopWorkerWhenDrained(worker_);
 }
 
 void HomeModel::setIsLoading(bool loading) {

@@ -2,6 +2,14 @@
 
 #include "common/threadutil.h"
 
+void stopWorkerWhenDrained(QueueThread& worker) {
+    if (!worker.isRunning()) {
+        return;
+    }
+    worker.run([]() { QThread::currentThread()->quit(); });
+    worker.wait();
+}
+
 ModelWork::ModelWork(QObject* owner, QueueThread& worker, std::function<void()> changed,
                      std::function<void()> closed)
     : owner_(owner), worker_(worker), changed_(std::move(changed)), closed_callback_(std::move(closed)) {}

@@ -9,6 +9,10 @@
 
 class QueueThread;
 
+// Stops the worker once every job already queued has been delivered (a model's destructor sets its own
+// stop flag first, so they return at once). Quitting at once would strand queued jobs and their captures.
+void stopWorkerWhenDrained(QueueThread& worker);
+
 class ModelWork {
 public:
     // `changed` runs whenever busy() changes; `closed` runs once, when the close is complete.

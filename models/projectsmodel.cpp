@@ -58,8 +58,7 @@ ProjectsModel::ProjectsModel(QObject* parent)
 }
 
 ProjectsModel::~ProjectsModel() {
-    worker_.quit();
-    worker_.wait();
+    stopWorkerWhenDrained(worker_);
 }
 
 QAbstractItemModel* ProjectsModel::projectsItemModel() const {

@@ -217,7 +217,7 @@ TEST_F(HomeModelTest, ImportDecodesEncodingsAndStripsHtml) {
 }
 
 TEST_F(HomeModelTest, BinaryAndOversizedFilesAreRefusedByName) {
-    put(QStringLiteral("image.txt"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    put(QStringLiteral("image.txt"), literalBytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR"));
     QFile huge(file(QStringLiteral("huge.txt")));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
     ASSERT_TRUE(huge.resize(kMaxImportBytes + 1));

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 
@@ -21,6 +22,11 @@ void installAppTranslation();
 // Generates a test voice into voicesRoot() and returns it as the interface passes it: a variant
 // holding the installed LocalVoice.
 QVariant installGeneratedVoice(const std::string& uid = "home-test-voice");
+
+// Every byte of a string literal, NULs included, without its terminator.
+template <size_t N> QByteArray literalBytes(const char (&bytes)[N]) {
+    return QByteArray(bytes, static_cast<int>(N - 1));
+}
 
 void writeFileBytes(const QString& path, const QByteArray& bytes);
 

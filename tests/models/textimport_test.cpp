@@ -48,7 +48,7 @@ TEST(TextImportTest, ByteOrderMarksWinAndUtf8IsTheDefault) {
          QByteArray("a\r\nb\rc\xe2\x80\xa8"
                     "d"),
          false, QStringLiteral("a\nb\nc\nd")},
-        {"NUL padding after the text", QByteArray("text\n\0\0\0", 8), false, QStringLiteral("text\n")},
+        {"NUL padding after the text", literalBytes("text\n\0\0\0"), false, QStringLiteral("text\n")},
         {"form feed and tab are text", QByteArray("page\f\tnext"), false, QStringLiteral("page\f\tnext")},
     });
 }
@@ -95,13 +95,13 @@ TEST(TextImportTest, BinaryContentIsRefused) {
         QByteArray bytes;
         bool html;
     } cases[] = {
-        {"PNG", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24), false},
+        {"PNG", literalBytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10"), false},
         {"UTF-16 without a mark", encoded("UTF-16LE", QStringLiteral("no mark here")), false},
         {"control characters",
          QByteArray("ab\x01\x02\x03\x04"
                     "cd"),
          false},
-        {"NUL inside HTML", QByteArray("<p>a\0b</p>", 10), true},
+        {"NUL inside HTML", literalBytes("<p>a\0b</p>"), true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(decodeImportText(c.bytes, c.html).error, TextImportError::NotText) << c.label;
