@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,14 +91,10 @@ struct Run {
     size_t segments = 0;
 };
 
-Run importOnce(const QString& file, const QVariant& voice) {
-    HomeModel model;
-    QString path;
+// Records the longest gap between the ticks of a 1 ms timer on this thread while `work` runs; `work`
+// starts the job and is handed the call that ends the wait.
+double longestStallMs(const std::function<void(std::function<void()> done)>& start) {
     QEventLoop loop;
-    QObject::connect(&model, &HomeModel::gotoProject, [&](const QString& p) {
-        path = p;
-        loop.quit();
-    });
     QElapsedTimer clock;
     qint64 lastTick = 0;
     qint64 worstGap = 0;
@@ -112,11 +109,25 @@ Run importOnce(const QString& file, const QVariant& voice) {
     clock.start();
     tick.start();
     lastTick = clock.nsecsElapsed();
-    model.convertFiles({QUrl::fromLocalFile(file)}, voice, 1.0f);
+    start([&loop]() { loop.quit(); });
     loop.exec();
+    return worstGap / 1e6;
+}
+
+Run importOnce(const QString& file, const QVariant& voice) {
+    HomeModel model;
+    QString path;
+    QElapsedTimer clock;
+    clock.start();
     Run run;
+    run.longestStallMs = longestStallMs([&](std::function<void()> done) {
+        QObject::connect(&model, &HomeModel::gotoProject, [&path, done](const QString& p) {
+            path = p;
+            done();
+        });
+        model.convertFiles({QUrl::fromLocalFile(file)}, voice, 1.0f);
+    });
     run.wallMs = clock.nsecsElapsed() / 1e6;
-    run.longestStallMs = worstGap / 1e6;
     if (path.isEmpty()) {
         std::fprintf(stderr, "import failed\n");
         std::exit(1);
@@ -125,6 +136,11 @@ Run importOnce(const QString& file, const QVariant& voice) {
     project.open(q2str(path));
     project.db.segs([&](const ProjectSeg&) { ++run.segments; });
     return run;
+}
+
+// The same timer with nothing else to do: the machine's own scheduling noise.
+double idleStallMs(int ms) {
+    return longestStallMs([ms](std::function<void()> done) { QTimer::singleShot(ms, done); });
 }
 
 // Storing the decoded text in a fresh project, without the model around it.
@@ -196,6 +212,8 @@ int main(int argc, char** argv) {
         std::printf("  median %.1f ms, %.0f segments/s; longest interface stall over all runs %.2f ms%s\n",
                     median.wallMs, median.segments / (median.wallMs / 1000.0), worstStall,
                     read.error == TextImportError::None ? "" : " (decode failed)");
+        std::printf("  the same timer on an idle interface thread for as long: longest gap %.2f ms\n",
+                    idleStallMs(static_cast<int>(median.wallMs)));
     }
     return 0;
 }
