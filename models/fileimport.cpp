@@ -12,10 +12,6 @@
 
 namespace {
 
-QString homeText(const char* key) {
-    return QCoreApplication::translate("HomeModel", key);
-}
-
 QString sizeText(qint64 bytes) {
     return QLocale().formattedDataSize(bytes, bytes >= 1024 * 1024 ? 1 : 0,
                                        QLocale::DataSizeTraditionalFormat);
@@ -26,17 +22,17 @@ QString readFailure(const QString& name, const TextImportResult& read) {
     case TextImportError::None:
         break;
     case TextImportError::NotLocal:
-        return homeText("IDS_IMPORT_NOT_LOCAL").arg(name);
+        return QCoreApplication::translate("HomeModel", "IDS_IMPORT_NOT_LOCAL").arg(name);
     case TextImportError::NotRegular:
-        return homeText("IDS_IMPORT_NOT_FILE").arg(name);
+        return QCoreApplication::translate("HomeModel", "IDS_IMPORT_NOT_FILE").arg(name);
     case TextImportError::Unreadable:
-        return homeText("IDS_IMPORT_UNREADABLE").arg(name, read.detail);
+        return QCoreApplication::translate("HomeModel", "IDS_IMPORT_UNREADABLE").arg(name, read.detail);
     case TextImportError::TooLarge:
-        return homeText("IDS_IMPORT_TOO_LARGE")
+        return QCoreApplication::translate("HomeModel", "IDS_IMPORT_TOO_LARGE")
             .arg(name, sizeText(read.detail.toLongLong()),
                  QLocale().formattedDataSize(kMaxImportBytes, 0, QLocale::DataSizeTraditionalFormat));
     case TextImportError::NotText:
-        return homeText("IDS_IMPORT_NOT_TEXT").arg(name);
+        return QCoreApplication::translate("HomeModel", "IDS_IMPORT_NOT_TEXT").arg(name);
     }
     return QString();
 }
@@ -62,7 +58,7 @@ QString importFile(const QUrl& url, const QVariant& voice, float srate, QString&
     // The name as the file system spells it: "50%.txt", never the address form "50%25.txt".
     const QString name = QFileInfo(localPath).fileName();
     if (name.isEmpty()) {
-        return homeText("IDS_IMPORT_NOT_LOCAL").arg(url.toDisplayString());
+        return QCoreApplication::translate("HomeModel", "IDS_IMPORT_NOT_LOCAL").arg(url.toDisplayString());
     }
     const TextImportResult read = readImportFile(localPath);
     if (read.error != TextImportError::None) {
@@ -71,14 +67,14 @@ QString importFile(const QUrl& url, const QVariant& voice, float srate, QString&
     QString error;
     path = createProjectInner(name, voice, srate, error);
     if (path.isEmpty()) {
-        return homeText("IDS_IMPORT_CREATE_FAILED").arg(name, error);
+        return QCoreApplication::translate("HomeModel", "IDS_IMPORT_CREATE_FAILED").arg(name, error);
     }
     std::string failure;
     if (!storeText(path, read.text, failure)) {
         std::string ignored;
         removeProjectFolder(q2str(path), ignored);
         path.clear();
-        return homeText("IDS_IMPORT_STORE_FAILED").arg(name, str2q(failure));
+        return QCoreApplication::translate("HomeModel", "IDS_IMPORT_STORE_FAILED").arg(name, str2q(failure));
     }
     qCDebug(lcModels) << "imported" << localPath << "as" << read.codec << "into" << path;
     return QString();

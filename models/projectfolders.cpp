@@ -50,10 +50,6 @@ fs::path claimFolder(const std::string& folderName, std::string& error) {
     return fs::path();
 }
 
-QString translated(const char* key) {
-    return QCoreApplication::translate("HomeModel", key);
-}
-
 } // namespace
 
 ProjectVoice projectVoiceFrom(const LocalVoice& voice) {
@@ -71,12 +67,12 @@ ProjectVoice projectVoiceFrom(const LocalVoice& voice) {
 
 QString createProjectInner(const QString& name, const QVariant& voice, float srate, QString& error) {
     if (name.trimmed().isEmpty()) {
-        error = translated("IDS_EMPTY_PROJECT_NAME");
+        error = QCoreApplication::translate("HomeModel", "IDS_EMPTY_PROJECT_NAME");
         return QString();
     }
     const LocalVoice local = voice.value<LocalVoice>();
     if (local.uid.empty()) {
-        error = translated("IDS_EMPTY_DEFAULT_VOCIE");
+        error = QCoreApplication::translate("HomeModel", "IDS_EMPTY_DEFAULT_VOCIE");
         return QString();
     }
     std::string failure;

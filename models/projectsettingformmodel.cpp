@@ -35,9 +35,8 @@ bool hasVoice(const QVariant& voice) {
     return voice.canConvert<LocalVoice>() && !voice.value<LocalVoice>().uid.empty();
 }
 
-void alert(const char* key) {
-    MessageBoxContext::global()->alert(QString(), ProjectSettingFormModel::tr(key), {},
-                                       MessageBoxContext::Alert);
+void alert(const QString& message) {
+    MessageBoxContext::global()->alert(QString(), message, {}, MessageBoxContext::Alert);
 }
 
 } // namespace
@@ -74,16 +73,16 @@ void ProjectSettingFormModel::setVoice(const QVariant& voice) {
 
 void ProjectSettingFormModel::ok() {
     if (projectName_.trimmed().isEmpty()) {
-        alert("IDS_EMPTY_PROJECT_NAME");
+        alert(tr("IDS_EMPTY_PROJECT_NAME"));
         return;
     }
     if (!hasVoice(voice_)) {
-        alert("IDS_EMPTY_DEFAULT_VOCIE");
+        alert(tr("IDS_EMPTY_DEFAULT_VOCIE"));
         return;
     }
     // Half a slider step of tolerance, so that 0.1 and 2.0 pass after float rounding.
     if (!std::isfinite(srate_) || srate_ < kMinSrate - 0.05f || srate_ > kMaxSrate + 0.05f) {
-        alert("IDS_SPEED_OUT_OF_RANGE");
+        alert(tr("IDS_SPEED_OUT_OF_RANGE"));
         return;
     }
     emit okTodo();
