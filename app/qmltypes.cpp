@@ -1,12 +1,18 @@
 #include "app/qmltypes.h"
 
 #include "common/messageboxcontext.h"
+#include "models/homemodel.h"
 #include "models/mainmodel.h"
+#include "models/projectsettingformmodel.h"
+#include "models/projectsmodel.h"
 
 #include <QtQml>
 
 // Each model type lives in a module of its own name, in this order.
 void registerQmlTypes() {
     qmlRegisterType<MessageBoxContext>("MessageBoxContext", 1, 0, "MessageBoxContext");
+    qmlRegisterType<ProjectSettingFormModel>("ProjectSettingFormModel", 1, 0, "ProjectSettingFormModel");
+    qmlRegisterType<HomeModel>("HomeModel", 1, 0, "HomeModel");
+    qmlRegisterType<ProjectsModel>("ProjectsModel", 1, 0, "ProjectsModel");
     qmlRegisterType<MainModel>("MainModel", 1, 0, "MainModel");
 }

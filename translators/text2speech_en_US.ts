@@ -20,6 +20,56 @@
     </message>
 </context>
 <context>
+    <name>home</name>
+    <message>
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>IDS_SELECT_CONVERT_FILES</source>
+        <translation>Select the files to convert</translation>
+    </message>
+</context>
+<context>
+    <name>HomeModel</name>
+    <message>
+        <source>IDS_EMPTY_PROJECT_NAME</source>
+        <translation>The project name is empty.</translation>
+    </message>
+    <message>
+        <source>IDS_EMPTY_DEFAULT_VOCIE</source>
+        <translation>The default voice is empty.</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORT_NOT_LOCAL</source>
+        <translation>“%1” is not a file on this computer.</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORT_NOT_FILE</source>
+        <translation>“%1” is not a file.</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORT_UNREADABLE</source>
+        <translation>“%1” cannot be read: %2</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORT_TOO_LARGE</source>
+        <translation>“%1” is too large to import (%2). Files up to %3 can be imported.</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORT_NOT_TEXT</source>
+        <translation>“%1” is not a text file. Text in UTF-8, text with a byte order mark (UTF-16, UTF-32) and HTML files with a declared charset can be imported.</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORT_CREATE_FAILED</source>
+        <translation>No project could be made for “%1”: %2</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORT_STORE_FAILED</source>
+        <translation>The text of “%1” could not be stored: %2</translation>
+    </message>
+</context>
+<context>
     <name>MainHeader</name>
     <message>
         <source>Projects</source>
@@ -94,6 +144,13 @@
     </message>
 </context>
 <context>
+    <name>Project_ControlBar</name>
+    <message>
+        <source>IDS_CTRL_SETTINGS</source>
+        <translation>The project settings</translation>
+    </message>
+</context>
+<context>
     <name>ProjectModel</name>
     <message>
         <source>IDS_NO_DEFAULT_VOICE</source>
@@ -114,6 +171,13 @@
     <message>
         <source>Exported Completed!</source>
         <translation>Export completed!</translation>
+    </message>
+</context>
+<context>
+    <name>Projects</name>
+    <message>
+        <source>Projects</source>
+        <translation>Projects</translation>
     </message>
 </context>
 <context>
@@ -159,19 +223,9 @@
         <source>IDS_EMPTY_DEFAULT_VOCIE</source>
         <translation>The default voice is empty.</translation>
     </message>
-</context>
-<context>
-    <name>Project_ControlBar</name>
     <message>
-        <source>IDS_CTRL_SETTINGS</source>
-        <translation>The project settings</translation>
-    </message>
-</context>
-<context>
-    <name>Projects</name>
-    <message>
-        <source>Projects</source>
-        <translation>Projects</translation>
+        <source>IDS_SPEED_OUT_OF_RANGE</source>
+        <translation>The speed must be between 0.1x and 2.0x.</translation>
     </message>
 </context>
 <context>
@@ -179,6 +233,10 @@
     <message>
         <source>IDS_CONFIRM_TO_REMOVE?</source>
         <translation>Confirm to delete?</translation>
+    </message>
+    <message>
+        <source>IDS_REMOVE_PROJECT_FAILED</source>
+        <translation>The project “%1” could not be deleted: %2</translation>
     </message>
 </context>
 <context>
@@ -189,10 +247,32 @@
     </message>
 </context>
 <context>
+    <name>Voices</name>
+    <message>
+        <source>Voices</source>
+        <translation>Voices</translation>
+    </message>
+    <message>
+        <source>Avaiable</source>
+        <translation>Available</translation>
+    </message>
+</context>
+<context>
     <name>VoiceSelector</name>
     <message>
         <source>Avaiable</source>
         <translation>Available</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceSelector_ServerTab_Search</name>
+    <message>
+        <source>IDS_SELECT_LANGUAGE</source>
+        <translation>Select a language</translation>
+    </message>
+    <message>
+        <source>IDS_SEARCH_VOICE</source>
+        <translation>Search a voice</translation>
     </message>
 </context>
 <context>
@@ -208,39 +288,6 @@
     <message>
         <source>Network connection error!</source>
         <translation>Network connection error!</translation>
-    </message>
-</context>
-<context>
-    <name>VoiceSelector_ServerTab_Search</name>
-    <message>
-        <source>IDS_SELECT_LANGUAGE</source>
-        <translation>Select a language</translation>
-    </message>
-    <message>
-        <source>IDS_SEARCH_VOICE</source>
-        <translation>Search a voice</translation>
-    </message>
-</context>
-<context>
-    <name>Voices</name>
-    <message>
-        <source>Voices</source>
-        <translation>Voices</translation>
-    </message>
-    <message>
-        <source>Avaiable</source>
-        <translation>Available</translation>
-    </message>
-</context>
-<context>
-    <name>home</name>
-    <message>
-        <source>Home</source>
-        <translation>Home</translation>
-    </message>
-    <message>
-        <source>IDS_SELECT_CONVERT_FILES</source>
-        <translation>Select the files to convert</translation>
     </message>
 </context>
 </TS>
