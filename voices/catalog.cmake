@@ -4,6 +4,8 @@ pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 
 set(VOICES_CATALOG_SOURCES
+    cancelhook.h
+    downloadfile.cpp
     downloadutil.cpp downloadutil.h
     servervoices.cpp servervoices.h
     serverurls.cpp serverurls.h

@@ -35,6 +35,9 @@ public:
     // Runs the prepared request and returns the whole body; empty (and respCode -1) on failure.
     std::string response();
 
+    // The value of a response header, whatever the case of its name; "" when absent.
+    std::string header(const std::string& name) const;
+
     static std::string encodeUrlData(const std::map<std::string, std::string>& fields);
 
     // The easy handle (a CURL*), for callers that add transfer options of their own.
@@ -49,6 +52,7 @@ public:
     int32_t respCode = 0;
     std::string respStatus;
     std::string cookieFile;
+    // Once set, the current and every later transfer of this helper ends as aborted.
     std::atomic<bool> cancelled{false};
     std::string errMsg;
     // A transfer slower than one byte a second for this long is abandoned, so none hangs for ever.
@@ -68,11 +72,16 @@ struct DownloadContext {
     std::function<void(int percent, const std::string& text)> progress;
 };
 
+// "CURL: " and libcurl's description of a result code; the text of a cancelled transfer.
+std::string curlError(int code);
+std::string curlAbortedError();
+
 // Percent-encodes text for a query string (space becomes "+").
 std::string curlUrlEncode(const std::string& text);
 
 // Downloads url into dest through dest + ".downloading"; an existing dest is taken as done without a
-// request. expectedMd5 (hex) may be empty. err is written only on failure.
+// request. expectedMd5 (hex) may be empty. err is written only on failure. A file that could not be
+// written completely or failed its check is removed, never renamed into place.
 bool downloadFile(DownloadContext& ctx, const std::string& url, const std::string& dest,
                   const std::string& expectedMd5, std::string& err);
 

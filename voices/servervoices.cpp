@@ -1,9 +1,11 @@
 #include "voices/servervoices.h"
 
 #include "common/jsonobject.h"
+#include "common/logging.h"
 #include "common/qt_osdirs.h"
 #include "common/stringformat.h"
 #include "common/threadutil.h"
+#include "voices/cancelhook.h"
 #include "voices/downloadutil.h"
 #include "voices/serverurls.h"
 
@@ -15,13 +17,14 @@ namespace {
 // GET base + path and return the body; false with helper's error when nothing came back.
 bool fetchCatalog(const std::string& path, std::string& body, std::string& err) {
     CURLHelper2 curl;
-    if (!curl.request(catalogBaseUrl() + path, std::string(), {})) {
-        err = curl.errMsg;
-        return false;
+    const std::string url = catalogBaseUrl() + path;
+    if (curl.request(url, std::string(), {})) {
+        body = curl.response();
     }
-    body = curl.response();
     if (body.empty()) {
         err = curl.errMsg;
+        qCWarning(lcVoices) << "catalogue request" << url.c_str()
+                            << "failed:" << (err.empty() ? "empty answer" : err.c_str());
         return false;
     }
     return true;
@@ -108,16 +111,10 @@ std::string downloadServerVoiceSample(const std::string& uid, int spk, std::stri
         err = "Invalid voice uid. " + uid;
         return std::string();
     }
+    const std::string dest = voiceSamplePath(uid, spk);
     DownloadContext ctx;
-    if (canceler) {
-        canceler->setCancelAction([&ctx] { ctx.curl.cancelled = true; });
-    }
+    CancelHook hook(canceler, [&ctx] { ctx.curl.cancelled = true; });
     const std::string url =
         catalogBaseUrl() + string_format("voice_sample.php?uid=%s&spk=%d", uid.c_str(), spk);
-    const std::string dest = voiceSamplePath(uid, spk);
-    const bool ok = downloadFile(ctx, url, dest, std::string(), err);
-    if (canceler) {
-        canceler->setCancelAction(nullptr);
-    }
-    return ok ? dest : std::string();
+    return downloadFile(ctx, url, dest, std::string(), err) ? dest : std::string();
 }

@@ -1,10 +1,12 @@
 #include "voices/servervoices.h"
 
 #include "common/jsonobject.h"
+#include "common/logging.h"
 #include "common/qt_osdirs.h"
 #include "common/stringformat.h"
 #include "common/threadutil.h"
 #include "common/tsfsys.h"
+#include "voices/cancelhook.h"
 #include "voices/downloadutil.h"
 #include "voices/serverurls.h"
 #include "voices/ziphelper.h"
@@ -25,32 +27,20 @@ std::string systemError() {
     return std::strerror(errno);
 }
 
+// Sets the error and logs it; always false, for `return fail(...)`.
+bool fail(std::string& err, const std::string& what, const std::string& text) {
+    err = text;
+    qCWarning(lcVoices) << what.c_str() << "failed:" << text.c_str();
+    return false;
+}
+
+bool canceled(const ServerCanceler* canceler) {
+    return canceler && canceler->isCanceled();
+}
+
 std::string descriptorPath(const fs::path& voiceDir, int spk) {
     return (voiceDir / "speakers" / string_format("spk-%d.json", spk)).string();
 }
-
-// Clears the token's cancel hook on every way out, before the state it points at goes away.
-class CancelHook {
-public:
-    CancelHook(ServerCanceler* canceler, std::function<void()> action) : canceler_(canceler) {
-        if (canceler_) {
-            canceler_->setCancelAction(std::move(action));
-        }
-    }
-    ~CancelHook() { clear(); }
-    CancelHook(const CancelHook&) = delete;
-    CancelHook& operator=(const CancelHook&) = delete;
-
-    void clear() {
-        if (canceler_) {
-            canceler_->setCancelAction(nullptr);
-            canceler_ = nullptr;
-        }
-    }
-
-private:
-    ServerCanceler* canceler_;
-};
 
 std::string descriptorText(const ServerVoice& voice) {
     return JSONObject::newObject()
@@ -70,14 +60,17 @@ std::string descriptorText(const ServerVoice& voice) {
 
 bool installServerVoice(const ServerVoice& voice, std::string& err, const InstallProgress& progress,
                         ServerCanceler* canceler) {
+    const std::string what = "installing " + voice.uid;
     if (!isSafeVoiceUid(voice.uid)) {
-        err = "Invalid voice uid. " + voice.uid;
-        return false;
+        return fail(err, what, "Invalid voice uid. " + voice.uid);
     }
     const fs::path root(voicesRoot());
     const fs::path voiceDir = root / voice.uid;
     std::error_code ec;
     if (!tsfsys::exists(voiceDir, ec)) {
+        if (canceled(canceler)) {
+            return false;
+        }
         DownloadContext ctx;
         ctx.progress = progress;
         CancelHook hook(canceler, [&ctx] { ctx.curl.cancelled = true; });
@@ -90,22 +83,33 @@ bool installServerVoice(const ServerVoice& voice, std::string& err, const Instal
             return false;
         }
         if (!importServerVoice(package, err, progress, canceler)) {
+            // A cancelled import resumes from the package; a package that failed is of no further
+            // use (every retry would fail the same way), so the next attempt downloads it again.
+            if (!canceled(canceler)) {
+                tsfsys::removeAll(package, ec);
+            }
             return false;
         }
         tsfsys::removeAll(package, ec);
+    }
+    if (canceled(canceler)) {
+        return false;
     }
     return saveSpkConf(descriptorPath(voiceDir, voice.spk), descriptorText(voice), err);
 }
 
 bool importServerVoice(const std::string& package, std::string& err, const InstallProgress& progress,
                        ServerCanceler* canceler) {
+    const std::string what = "importing " + package;
     std::atomic<bool> cancelled{false};
     CancelHook hook(canceler, [&cancelled] { cancelled = true; });
+    if (cancelled) {
+        return false;
+    }
 
     std::ifstream in(package, std::ios::binary);
     if (!in) {
-        err = "Open pnvoice failed. " + systemError();
-        return false;
+        return fail(err, what, "Open pnvoice failed. " + systemError());
     }
     std::error_code ec;
     const auto fileSize = fs::file_size(package, ec);
@@ -116,20 +120,17 @@ bool importServerVoice(const std::string& package, std::string& err, const Insta
     // The header must also fit in the file, so a short package cannot pass a truncated header.
     if (in.gcount() != 4 || headerLen == 0 || headerLen > kMaxHeaderLength || ec ||
         uint64_t(headerLen) + 4 > fileSize) {
-        err = "Invalid pnvoice file(header-len). " + systemError();
-        return false;
+        return fail(err, what, "Invalid pnvoice file(header-len). " + systemError());
     }
     std::string header(headerLen, '\0');
     in.read(header.data(), headerLen);
     const JSONObject head = JSONObject::parse(header);
     if (!head.isObject()) {
-        err = "Invalid pnvoice file(header). " + systemError();
-        return false;
+        return fail(err, what, "Invalid pnvoice file(header). " + systemError());
     }
     const std::string uid = head.get("uid").asString();
     if (!isSafeVoiceUid(uid)) {
-        err = "Invalid voice uid. " + systemError();
-        return false;
+        return fail(err, what, "Invalid voice uid. " + systemError());
     }
     const int spk = head.get("spk").asInt();
 
@@ -164,11 +165,13 @@ bool importServerVoice(const std::string& package, std::string& err, const Insta
         }
         tsfsys::rename(extracted, voiceDir, ec);
         if (ec) {
-            err = "serverInstallVoice rename extracted failed. " + ec.message();
             std::error_code ignored;
             tsfsys::removeAll(extracted, ignored);
-            return false;
+            return fail(err, what, "serverInstallVoice rename extracted failed. " + ec.message());
         }
+    }
+    if (cancelled) {
+        return false;
     }
     return saveSpkConf(descriptorPath(voiceDir, spk), header, err);
 }
@@ -183,19 +186,21 @@ bool saveSpkConf(const std::string& path, const std::string& text, std::string& 
         tsfsys::createDirectories(parent, ec);
     }
     const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out) {
-            err = "Write config file failed. " + systemError();
-            return false;
-        }
-        out.flush();
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text;
+    // Buffered text reaches the disk at close: a full disk may only show there.
+    errno = 0;
+    out.close();
+    if (out.fail()) {
+        const std::string why = errno != 0 ? systemError() : std::string("write error");
+        tsfsys::remove(tmp, ec);
+        return fail(err, "writing " + path, "Write config file failed. " + why);
     }
     tsfsys::rename(tmp, path, ec);
     if (ec) {
-        err = "Rename config file failed. " + ec.message();
-        return false;
+        const std::string why = ec.message();
+        tsfsys::remove(tmp, ec);
+        return fail(err, "writing " + path, "Rename config file failed. " + why);
     }
     return true;
 }
