@@ -100,8 +100,11 @@ bool isSafeVoiceUid(const std::string& uid) {
 }
 
 std::string voiceSamplePath(const std::string& uid, int spk) {
-    return (std::filesystem::path(sysTempDir()) /
-            string_format("parlona_voice_%s-spk%d.mp3", uid.c_str(), spk))
+    const std::string cache = cacheDir();
+    if (cache.empty()) {
+        return std::string();
+    }
+    return (std::filesystem::path(cache) / string_format("parlona_voice_%s-spk%d.mp3", uid.c_str(), spk))
         .string();
 }
 
@@ -112,6 +115,11 @@ std::string downloadServerVoiceSample(const std::string& uid, int spk, std::stri
         return std::string();
     }
     const std::string dest = voiceSamplePath(uid, spk);
+    if (dest.empty()) {
+        err = "The cache folder cannot be made.";
+        qCWarning(lcVoices) << "sample of" << uid.c_str() << "not fetched:" << err.c_str();
+        return std::string();
+    }
     DownloadContext ctx;
     CancelHook hook(canceler, [&ctx] { ctx.curl.cancelled = true; });
     const std::string url =

@@ -27,7 +27,8 @@ bool serverVoices(const std::string& lang, std::vector<ServerVoice>& out, std::s
 // A uid names one folder of the voice store: not empty, not "." or "..", no separator or NUL.
 bool isSafeVoiceUid(const std::string& uid);
 
-// Where the sample of (uid, spk) is cached; does not touch the disk.
+// Where the sample of (uid, spk) is cached, in the user's cache folder (made when missing); "" when
+// there is no cache folder.
 std::string voiceSamplePath(const std::string& uid, int spk);
 // The cached sample, fetched first when missing; "" when it could not be fetched.
 std::string downloadServerVoiceSample(const std::string& uid, int spk, std::string& err,
