@@ -7,6 +7,12 @@ set(VOICES_CATALOG_SOURCES
     cancelhook.h
     downloadfile.cpp
     downloadutil.cpp downloadutil.h
+    failure.h
+    pipercatalog.cpp pipercatalog.h
+    piperconfig.cpp piperconfig.h
+    piperindex.cpp piperindex.h
+    piperindexcache.cpp
+    speakerdescriptor.cpp speakerdescriptor.h
     servervoices.cpp servervoices.h
     serverurls.cpp serverurls.h
     voiceinstall.cpp

@@ -210,7 +210,15 @@ size_t CURLHelper2::headerCallback(char* data, size_t size, size_t count, void* 
     return size * count;
 }
 
-std::string curlUrlEncode(const std::string& text) {
+namespace {
+
+bool isUnreserved(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+// Every byte up to the first NUL: kept when keep() says so, else "%XX"; space as given.
+template <typename Keep> std::string percentEncode(const std::string& text, const char* space, Keep keep) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     for (const char ch : text) {
@@ -219,9 +227,8 @@ std::string curlUrlEncode(const std::string& text) {
             break;
         }
         if (c == ' ') {
-            out += '+';
-        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                   c == '.' || c == '_' || c == '~') {
+            out += space;
+        } else if (keep(c)) {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -230,4 +237,14 @@ std::string curlUrlEncode(const std::string& text) {
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string curlUrlEncode(const std::string& text) {
+    return percentEncode(text, "+", isUnreserved);
+}
+
+std::string curlPathEncode(const std::string& path) {
+    return percentEncode(path, "%20", [](unsigned char c) { return c == '/' || isUnreserved(c); });
 }

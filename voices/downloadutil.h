@@ -70,6 +70,13 @@ private:
 struct DownloadContext {
     CURLHelper2 curl;
     std::function<void(int percent, const std::string& text)> progress;
+    // Continue the ".downloading" file of an interrupted attempt with a range request instead of
+    // starting again. Only for files verified afterwards (an MD5, ideally also expectedSize).
+    bool resume = false;
+    // The file's size when known: a longer or shorter answer fails and is not kept.
+    int64_t expectedSize = -1;
+    // Bytes already on disk when the current transfer began; progress counts them.
+    int64_t resumedFrom = 0;
 };
 
 // "CURL: " and libcurl's description of a result code; the text of a cancelled transfer.
@@ -78,10 +85,13 @@ std::string curlAbortedError();
 
 // Percent-encodes text for a query string (space becomes "+").
 std::string curlUrlEncode(const std::string& text);
+// Percent-encodes a file path for an address: "/" and unreserved characters stay, space is "%20".
+std::string curlPathEncode(const std::string& path);
 
 // Downloads url into dest through dest + ".downloading"; an existing dest is taken as done without a
 // request. expectedMd5 (hex) may be empty. err is written only on failure. A file that could not be
-// written completely or failed its check is removed, never renamed into place.
+// written completely or failed its checks is removed, never renamed into place; one cut off by the
+// network stays for a resumed attempt.
 bool downloadFile(DownloadContext& ctx, const std::string& url, const std::string& dest,
                   const std::string& expectedMd5, std::string& err);
 

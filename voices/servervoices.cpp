@@ -7,6 +7,7 @@
 #include "common/threadutil.h"
 #include "voices/cancelhook.h"
 #include "voices/downloadutil.h"
+#include "voices/pipercatalog.h"
 #include "voices/serverurls.h"
 
 #include <filesystem>
@@ -33,6 +34,9 @@ bool fetchCatalog(const std::string& path, std::string& body, std::string& err) 
 } // namespace
 
 bool serverVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err) {
+    if (!catalogServerChosen()) {
+        return piperVoiceLangs(out, err);
+    }
     std::string body;
     if (!fetchCatalog("langs.php", body, err)) {
         return false;
@@ -52,6 +56,9 @@ bool serverVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err) {
 }
 
 bool serverVoices(const std::string& lang, std::vector<ServerVoice>& out, std::string& err) {
+    if (!catalogServerChosen()) {
+        return piperVoices(lang, out, err);
+    }
     std::string body;
     if (!fetchCatalog("voices.php?lang=" + lang, body, err)) {
         return false;
@@ -110,6 +117,9 @@ std::string voiceSamplePath(const std::string& uid, int spk) {
 
 std::string downloadServerVoiceSample(const std::string& uid, int spk, std::string& err,
                                       ServerCanceler* canceler) {
+    if (!catalogServerChosen()) {
+        return downloadPiperVoiceSample(uid, spk, err, canceler);
+    }
     if (!isSafeVoiceUid(uid)) {
         err = "Invalid voice uid. " + uid;
         return std::string();

@@ -8,7 +8,10 @@
 #include "common/tsfsys.h"
 #include "voices/cancelhook.h"
 #include "voices/downloadutil.h"
+#include "voices/failure.h"
+#include "voices/pipercatalog.h"
 #include "voices/serverurls.h"
+#include "voices/speakerdescriptor.h"
 #include "voices/ziphelper.h"
 
 #include <atomic>
@@ -27,39 +30,13 @@ std::string systemError() {
     return std::strerror(errno);
 }
 
-// Sets the error and logs it; always false, for `return fail(...)`.
-bool fail(std::string& err, const std::string& what, const std::string& text) {
-    err = text;
-    qCWarning(lcVoices) << what.c_str() << "failed:" << text.c_str();
-    return false;
-}
-
-bool canceled(const ServerCanceler* canceler) {
-    return canceler && canceler->isCanceled();
-}
-
-std::string descriptorPath(const fs::path& voiceDir, int spk) {
-    return (voiceDir / "speakers" / string_format("spk-%d.json", spk)).string();
-}
-
-std::string descriptorText(const ServerVoice& voice) {
-    return JSONObject::newObject()
-        .set("uid", voice.uid)
-        .set("spk", voice.spk)
-        .set("lang", voice.lang)
-        .set("eng", voice.eng)
-        .set("native", voice.native)
-        .set("name", voice.name)
-        .set("user_name", voice.user_name)
-        .set("sex", voice.sex)
-        .set("quality", voice.quality)
-        .toString();
-}
-
 } // namespace
 
 bool installServerVoice(const ServerVoice& voice, std::string& err, const InstallProgress& progress,
                         ServerCanceler* canceler) {
+    if (!catalogServerChosen()) {
+        return installPiperVoice(voice, err, progress, canceler);
+    }
     const std::string what = "installing " + voice.uid;
     if (!isSafeVoiceUid(voice.uid)) {
         return fail(err, what, "Invalid voice uid. " + voice.uid);

@@ -241,6 +241,45 @@ TEST_F(TransferTest, FullDiskFailsAndKeepsNoPartOfTheFile) {
     EXPECT_EQ(readFile(dest), big);
 }
 
+TEST_F(TransferTest, ResumeContinuesWhatIsOnDisk) {
+    std::vector<std::string> ranges;
+    server.on("/file", [&ranges](HttpExchange& ex) {
+        ranges.push_back(ex.requestHeaders.count("Range") ? ex.requestHeaders["Range"] : "");
+        ex.body = kBody;
+    });
+    ctx.resume = true;
+    ctx.expectedSize = static_cast<int64_t>(kBody.size());
+    struct Case {
+        const char* what;
+        std::string onDisk;
+        const char* range; // the request's Range header; nullptr: no request
+        const char* error; // nullptr: the download succeeds
+    };
+    const Case cases[] = {
+        {"a cut-off file is continued", kBody.substr(0, 4), "bytes=4-", nullptr},
+        {"a complete file needs no request", kBody, nullptr, nullptr},
+        {"a longer file starts again", kBody + "!", "", nullptr},
+        {"a complete file with other bytes fails its check", "hello World", nullptr, "invalid md5sum."},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dest);
+        ranges.clear();
+        writeFile(dest.string() + ".downloading", c.onDisk);
+        std::string err;
+        const bool ok = download("file", err, kBodyMd5);
+        EXPECT_EQ(ranges.size(), c.range ? 1u : 0u) << c.what;
+        if (c.range && !ranges.empty()) {
+            EXPECT_EQ(ranges[0], c.range) << c.what;
+        }
+        EXPECT_EQ(ok, c.error == nullptr) << c.what << ": " << err;
+        EXPECT_EQ(readFile(dest), c.error ? "" : kBody) << c.what;
+        if (c.error) {
+            EXPECT_EQ(err, c.error) << c.what;
+        }
+        EXPECT_FALSE(fs::exists(dest.string() + ".downloading")) << c.what;
+    }
+}
+
 TEST_F(TransferTest, CancelBeforeTheFirstRequestMakesNone) {
     ctx.curl.cancelled = true;
     std::string err;

@@ -1,0 +1,25 @@
+#pragma once
+// The public Piper voice collection as a catalogue source: the operations of servervoices.h when no
+// catalogue server is chosen.
+
+#include "voices/piperindex.h"
+#include "voices/servervoices.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class ServerCanceler;
+
+// The index in use: fetched once per start (retried at most once a minute after a failure), else the
+// copy in the user's cache. Null with err when there is neither.
+std::shared_ptr<const PiperIndex> currentPiperIndex(std::string& err);
+
+bool piperVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err);
+bool piperVoices(const std::string& lang, std::vector<ServerVoice>& out, std::string& err);
+std::string downloadPiperVoiceSample(const std::string& uid, int spk, std::string& err,
+                                     ServerCanceler* canceler);
+// Downloads the model and its configuration (each checked by size and MD5, resumable) into a folder
+// beside the store and renames it into place, then writes the speaker's descriptor.
+bool installPiperVoice(const ServerVoice& voice, std::string& err, const InstallProgress& progress,
+                       ServerCanceler* canceler);
