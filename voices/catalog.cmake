@@ -12,9 +12,11 @@ set(VOICES_CATALOG_SOURCES
     piperconfig.cpp piperconfig.h
     piperindex.cpp piperindex.h
     piperindexcache.cpp
+    onnxcheck.cpp onnxcheck.h
     speakerdescriptor.cpp speakerdescriptor.h
     servervoices.cpp servervoices.h
     serverurls.cpp serverurls.h
+    voicefiles.cpp voicefiles.h
     voiceinstall.cpp
     ziphelper.cpp ziphelper.h
 )
