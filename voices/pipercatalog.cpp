@@ -1,13 +1,11 @@
 #include "voices/pipercatalog.h"
 
-#include "common/qt_osdirs.h"
 #include "common/stringformat.h"
 #include "common/tsfsys.h"
 #include "voices/cancelhook.h"
 #include "voices/downloadutil.h"
 #include "voices/failure.h"
 #include "voices/serverurls.h"
-#include "voices/speakerdescriptor.h"
 
 #include <filesystem>
 
@@ -94,54 +92,41 @@ std::string downloadPiperVoiceSample(const std::string& uid, int spk, std::strin
     return downloadFile(ctx, url, dest, std::string(), err) ? dest : std::string();
 }
 
-bool installPiperVoice(const ServerVoice& voice, std::string& err, const InstallProgress& progress,
-                       ServerCanceler* canceler) {
-    const std::string what = "installing " + voice.uid;
-    if (!isSafeVoiceUid(voice.uid)) {
-        return fail(err, what, "Invalid voice uid. " + voice.uid);
+bool fetchPiperVoice(const std::string& uid, const fs::path& voiceDir, std::string& err,
+                     const InstallProgress& progress, ServerCanceler* canceler) {
+    const std::shared_ptr<const PiperIndex> index = currentPiperIndex(err);
+    if (!index) {
+        return false;
     }
-    const fs::path root(voicesRoot());
-    const fs::path voiceDir = root / voice.uid;
+    const std::string what = "installing " + uid;
+    const PiperVoiceFiles* files = findFiles(*index, uid);
+    if (!files) {
+        return fail(err, what, notInIndex(uid));
+    }
+    // Filled beside the store and renamed into place whole, like an unpacked package.
+    const fs::path staging = voiceDir.parent_path() / ".tmp" / (uid + ".download");
     std::error_code ec;
-    if (!tsfsys::exists(voiceDir, ec)) {
+    tsfsys::createDirectories(staging, ec);
+    for (const PiperVoiceFile* file : {&files->config, &files->model}) {
         if (canceled(canceler)) {
             return false;
         }
-        const std::shared_ptr<const PiperIndex> index = currentPiperIndex(err);
-        if (!index) {
+        if (!downloadVoiceFile(*file, staging, file == &files->model ? progress : InstallProgress(), canceler,
+                               err)) {
+            // A refused file was removed: nothing of this voice is kept then. A cancelled or cut-off
+            // one stays, and the next attempt continues it.
+            const std::string name = file->path.substr(file->path.rfind('/') + 1);
+            if (!canceled(canceler) && !fs::exists(staging / (name + ".downloading"), ec)) {
+                tsfsys::removeAll(staging, ec);
+            }
             return false;
         }
-        const PiperVoiceFiles* files = findFiles(*index, voice.uid);
-        if (!files) {
-            return fail(err, what, notInIndex(voice.uid));
-        }
-        // Filled beside the store and renamed into place whole, like an unpacked package.
-        const fs::path staging = root / ".tmp" / (voice.uid + ".download");
-        tsfsys::createDirectories(staging, ec);
-        for (const PiperVoiceFile* file : {&files->config, &files->model}) {
-            if (canceled(canceler)) {
-                return false;
-            }
-            if (!downloadVoiceFile(*file, staging, file == &files->model ? progress : InstallProgress(),
-                                   canceler, err)) {
-                // A refused file was removed: nothing of this voice is kept then. A cancelled or
-                // cut-off one stays, and the next attempt continues it.
-                const std::string name = file->path.substr(file->path.rfind('/') + 1);
-                if (!canceled(canceler) && !fs::exists(staging / (name + ".downloading"), ec)) {
-                    tsfsys::removeAll(staging, ec);
-                }
-                return false;
-            }
-        }
-        tsfsys::rename(staging, voiceDir, ec);
-        if (ec) {
-            const std::string why = ec.message();
-            tsfsys::removeAll(staging, ec);
-            return fail(err, what, "Moving the voice into the store failed. " + why);
-        }
     }
-    if (canceled(canceler)) {
-        return false;
+    tsfsys::rename(staging, voiceDir, ec);
+    if (ec) {
+        const std::string why = ec.message();
+        tsfsys::removeAll(staging, ec);
+        return fail(err, what, "Moving the voice into the store failed. " + why);
     }
-    return saveSpkConf(descriptorPath(voiceDir, voice.spk), descriptorText(voice), err);
+    return true;
 }

@@ -5,6 +5,7 @@
 #include "voices/piperindex.h"
 #include "voices/servervoices.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ bool piperVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err);
 bool piperVoices(const std::string& lang, std::vector<ServerVoice>& out, std::string& err);
 std::string downloadPiperVoiceSample(const std::string& uid, int spk, std::string& err,
                                      ServerCanceler* canceler);
-// Downloads the model and its configuration (each checked by size and MD5, resumable) into a folder
-// beside the store and renames it into place, then writes the speaker's descriptor.
-bool installPiperVoice(const ServerVoice& voice, std::string& err, const InstallProgress& progress,
-                       ServerCanceler* canceler);
+// Downloads the model and its configuration of voice uid (each checked by size and MD5, resumable)
+// into a folder beside the store and renames it to voiceDir. Speaker descriptors are the caller's.
+bool fetchPiperVoice(const std::string& uid, const std::filesystem::path& voiceDir, std::string& err,
+                     const InstallProgress& progress, ServerCanceler* canceler);

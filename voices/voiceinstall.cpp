@@ -30,44 +30,53 @@ std::string systemError() {
     return std::strerror(errno);
 }
 
+// Downloads the voice's package from the catalogue server (unless a kept one is there) and unpacks it
+// into the store.
+bool fetchVoicePackage(const ServerVoice& voice, std::string& err, const InstallProgress& progress,
+                       ServerCanceler* canceler) {
+    DownloadContext ctx;
+    ctx.progress = progress;
+    CancelHook hook(canceler, [&ctx] { ctx.curl.cancelled = true; });
+    const std::string url =
+        catalogBaseUrl() + string_format("voice_path.php?uid=%s&spk=%d&import", voice.uid.c_str(), voice.spk);
+    const std::string package = (fs::path(voicesRoot()) / (voice.uid + ".pnvoice")).string();
+    const bool downloaded = downloadFile(ctx, url, package, std::string(), err);
+    hook.clear();
+    if (!downloaded) {
+        return false;
+    }
+    std::error_code ec;
+    if (!importServerVoice(package, err, progress, canceler)) {
+        // A cancelled import resumes from the package; a package that failed is of no further use
+        // (every retry would fail the same way), so the next attempt downloads it again.
+        if (!canceled(canceler)) {
+            tsfsys::removeAll(package, ec);
+        }
+        return false;
+    }
+    tsfsys::removeAll(package, ec);
+    return true;
+}
+
 } // namespace
 
 bool installServerVoice(const ServerVoice& voice, std::string& err, const InstallProgress& progress,
                         ServerCanceler* canceler) {
-    if (!catalogServerChosen()) {
-        return installPiperVoice(voice, err, progress, canceler);
-    }
-    const std::string what = "installing " + voice.uid;
     if (!isSafeVoiceUid(voice.uid)) {
-        return fail(err, what, "Invalid voice uid. " + voice.uid);
+        return fail(err, "installing " + voice.uid, "Invalid voice uid. " + voice.uid);
     }
-    const fs::path root(voicesRoot());
-    const fs::path voiceDir = root / voice.uid;
+    const fs::path voiceDir = fs::path(voicesRoot()) / voice.uid;
     std::error_code ec;
     if (!tsfsys::exists(voiceDir, ec)) {
         if (canceled(canceler)) {
             return false;
         }
-        DownloadContext ctx;
-        ctx.progress = progress;
-        CancelHook hook(canceler, [&ctx] { ctx.curl.cancelled = true; });
-        const std::string url = catalogBaseUrl() + string_format("voice_path.php?uid=%s&spk=%d&import",
-                                                                 voice.uid.c_str(), voice.spk);
-        const std::string package = (root / (voice.uid + ".pnvoice")).string();
-        const bool downloaded = downloadFile(ctx, url, package, std::string(), err);
-        hook.clear();
-        if (!downloaded) {
+        const bool fetched = catalogServerChosen()
+                                 ? fetchVoicePackage(voice, err, progress, canceler)
+                                 : fetchPiperVoice(voice.uid, voiceDir, err, progress, canceler);
+        if (!fetched) {
             return false;
         }
-        if (!importServerVoice(package, err, progress, canceler)) {
-            // A cancelled import resumes from the package; a package that failed is of no further
-            // use (every retry would fail the same way), so the next attempt downloads it again.
-            if (!canceled(canceler)) {
-                tsfsys::removeAll(package, ec);
-            }
-            return false;
-        }
-        tsfsys::removeAll(package, ec);
     }
     if (canceled(canceler)) {
         return false;
