@@ -366,6 +366,7 @@ TEST_F(CollectionTest, TheCachedIndexServesTheListsWhenTheServerIsDown) {
     langs.clear();
     ASSERT_TRUE(serverVoiceLangs(langs, err));
     EXPECT_EQ(langs.size(), 38u);
+    EXPECT_EQ(server.hits("/voices.json"), 2); // no new attempt right after a failed one
 
     // The next start, offline: the saved copy serves the lists at once.
     std::string offline;
