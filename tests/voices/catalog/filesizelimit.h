@@ -6,6 +6,8 @@
 
 #include <csignal>
 
+namespace catalogtest {
+
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
@@ -26,3 +28,5 @@ private:
     rlimit previous_{};
     void (*previousHandler_)(int) = nullptr;
 };
+
+} // namespace catalogtest

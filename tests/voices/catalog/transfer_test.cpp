@@ -229,7 +229,7 @@ TEST_F(TransferTest, FullDiskFailsAndKeepsNoPartOfTheFile) {
     for (const char* path : {"small", "big"}) {
         std::string err;
         {
-            FileSizeLimit full(100);
+            catalogtest::FileSizeLimit full(100);
             EXPECT_FALSE(download(path, err)) << path;
         }
         EXPECT_EQ(err, "File too large") << path;

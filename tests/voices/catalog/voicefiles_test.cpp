@@ -147,7 +147,7 @@ TEST_F(VoiceFilesTest, BadFilesAreRefusedAndLeaveNothing) {
 TEST_F(VoiceFilesTest, FullDiskLeavesNothing) {
     {
         // Room for the model, not for its (larger) configuration.
-        FileSizeLimit full(fs::file_size(model) + 100);
+        catalogtest::FileSizeLimit full(fs::file_size(model) + 100);
         EXPECT_FALSE(import(model, config));
     }
     EXPECT_EQ(err, "Copying en_US-trio-medium.onnx.json failed. File too large");
