@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -305,15 +304,14 @@ TEST_F(CollectionTest, ACancelledInstallResumesWhereItStopped) {
     const ServerVoice solo = row("de_DE", kSolo, 0);
     answer = Answer::StallHalfway;
     ServerCanceler token;
-    std::thread canceller([&] {
-        for (int i = 0; i < 500 && !server.stalling(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Cancelled once the first half has arrived; the server then holds the rest back.
+    const InstallProgress cancelMidway = [&token](int percent, const std::string&) {
+        if (percent > 0) {
+            token.cancel();
         }
-        token.cancel();
-    });
+    };
     std::string err;
-    EXPECT_FALSE(installServerVoice(solo, err, nullptr, &token));
-    canceller.join();
+    EXPECT_FALSE(installServerVoice(solo, err, cancelMidway, &token));
     EXPECT_FALSE(fs::exists(root / kSolo));
     const fs::path partial = root / ".tmp" / (kSolo + ".download") / (kSolo + ".onnx.downloading");
     ASSERT_TRUE(fs::exists(partial));
