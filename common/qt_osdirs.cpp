@@ -72,6 +72,31 @@ std::string voicesRoot() {
     return ensureDir(joinPath(appDataDir(), "voices"));
 }
 
+std::string cacheDir() {
+#ifdef __APPLE__
+    return sysTempDir();
+#else
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const std::string root = xdg && xdg[0] == '/' ? std::string(xdg) : joinPath(homeDir(), ".cache");
+    const std::string path = joinPath(root, "parlona_text2speech_mac");
+    std::lock_guard<std::mutex> lock(tsfsys::mu);
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    // Another account must not plant or read cached files.
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::is_directory(st)) {
+        return std::string();
+    }
+    if ((st.permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none) {
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, ec);
+        if (ec) {
+            return std::string();
+        }
+    }
+    return path;
+#endif
+}
+
 std::string projectsDir() {
     return ensureDir(joinPath(homeDir(), "parlona_text2speech_projects"));
 }

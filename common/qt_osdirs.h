@@ -10,6 +10,9 @@ std::string appDataRoot(); // XDG data home on Linux, "Library/Application Suppo
 std::string appDataDir();  // created
 std::string voicesRoot();  // created
 std::string projectsDir(); // created
+// The user's cache, created and private to the user (0700): $XDG_CACHE_HOME/parlona_text2speech_mac
+// (default ~/.cache/...) on Linux, the per-user temporary folder on macOS. Empty when it cannot be made.
+std::string cacheDir();
 std::string eSpeakDataPath();
 std::string tashkeelModelPath();
 

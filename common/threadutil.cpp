@@ -141,18 +141,20 @@ void setTimeout(std::function<bool()> callback, int intervalMs) {
 }
 
 void ServerCanceler::cancel() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     canceled_.exchange(true);
-    std::function<void()> action;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        action = action_;
-    }
+    // A copy: the action may replace itself while it runs.
+    const std::function<void()> action = action_;
     if (action) {
         action();
     }
 }
 
 void ServerCanceler::setCancelAction(std::function<void()> action) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     action_.swap(action);
+    if (canceled_.load() && action_) {
+        const std::function<void()> now = action_;
+        now();
+    }
 }

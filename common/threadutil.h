@@ -59,16 +59,20 @@ private:
 void setTimeout(std::function<bool()> callback, int intervalMs);
 
 // Lets another thread stop a running request: the flag for polling, the action for blocking calls.
+// The action runs under the token's lock, so once setCancelAction has replaced it, the old action is
+// neither running nor will it run: it may safely point at the request's stack. An action may clear
+// itself; it must not wait for another thread that uses the same token.
 class ServerCanceler {
 public:
     void cancel();
     bool isCanceled() const { return canceled_.load(); }
-    // Installs (or, with an empty action, removes) what cancel() calls.
+    // Installs (or, with an empty action, removes) what cancel() calls. An action installed after
+    // cancel() runs at once, so a cancel that came before a step began is never lost.
     void setCancelAction(std::function<void()> action);
 
     std::atomic<bool> canceled_{false};
 
 private:
-    std::mutex mutex_;
+    std::recursive_mutex mutex_;
     std::function<void()> action_;
 };

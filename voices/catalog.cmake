@@ -4,9 +4,19 @@ pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 
 set(VOICES_CATALOG_SOURCES
+    cancelhook.h
+    downloadfile.cpp
     downloadutil.cpp downloadutil.h
+    failure.h
+    pipercatalog.cpp pipercatalog.h
+    piperconfig.cpp piperconfig.h
+    piperindex.cpp piperindex.h
+    piperindexcache.cpp
+    onnxcheck.cpp onnxcheck.h
+    speakerdescriptor.cpp speakerdescriptor.h
     servervoices.cpp servervoices.h
     serverurls.cpp serverurls.h
+    voicefiles.cpp voicefiles.h
     voiceinstall.cpp
     ziphelper.cpp ziphelper.h
 )

@@ -4,13 +4,9 @@
 #include "common/tsfsys.h"
 
 #include <curl/curl.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <memory>
+#include <cctype>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -22,10 +18,6 @@ std::once_flag curlInitOnce;
 // Lets a cancel end a transfer that is connecting or stalled, not only one that receives data.
 int cancelXferinfo(void* clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<CURLHelper2*>(clientp)->cancelled.load() ? 1 : 0;
-}
-
-std::string curlError(CURLcode code) {
-    return std::string("CURL: ") + curl_easy_strerror(code);
 }
 
 void parseHeaderBlock(const std::string& block, CURLHelper2& helper) {
@@ -49,38 +41,15 @@ void parseHeaderBlock(const std::string& block, CURLHelper2& helper) {
     }
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// Decodes pairs of hex digits; a last single digit is ignored. False on a non-hex digit.
-bool decodeHex(const std::string& hex, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        const int hi = hexValue(hex[i]);
-        const int lo = hexValue(hex[i + 1]);
-        if (hi < 0 || lo < 0) {
-            return false;
-        }
-        out.push_back(static_cast<char>(hi * 16 + lo));
-    }
-    return true;
-}
-
-struct DigestDeleter {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
 } // namespace
+
+std::string curlError(int code) {
+    return std::string("CURL: ") + curl_easy_strerror(static_cast<CURLcode>(code));
+}
+
+std::string curlAbortedError() {
+    return curlError(CURLE_ABORTED_BY_CALLBACK);
+}
 
 void initNetwork() {
     std::call_once(curlInitOnce, [] { curl_global_init(CURL_GLOBAL_ALL); });
@@ -110,7 +79,7 @@ bool CURLHelper2::request(const std::string& address, const std::vector<std::str
     respHeaders.clear();
     respCode = 0;
     respStatus.clear();
-    cancelled = false;
+    // A helper serves one operation: a cancel that came before this request still holds.
     if (headerList) {
         curl_slist_free_all(headerList);
         headerList = nullptr;
@@ -191,6 +160,18 @@ bool CURLHelper2::response(const BodyConsumer& consumer) {
     return true;
 }
 
+std::string CURLHelper2::header(const std::string& name) const {
+    const auto sameName = [&name](const std::pair<const std::string, std::string>& entry) {
+        return std::equal(entry.first.begin(), entry.first.end(), name.begin(), name.end(),
+                          [](char a, char b) {
+                              return std::tolower(static_cast<unsigned char>(a)) ==
+                                     std::tolower(static_cast<unsigned char>(b));
+                          });
+    };
+    const auto it = std::find_if(respHeaders.begin(), respHeaders.end(), sameName);
+    return it == respHeaders.end() ? std::string() : it->second;
+}
+
 std::string CURLHelper2::response() {
     std::string body;
     const bool ok = response([&body](const char* data, int length) {
@@ -229,7 +210,15 @@ size_t CURLHelper2::headerCallback(char* data, size_t size, size_t count, void* 
     return size * count;
 }
 
-std::string curlUrlEncode(const std::string& text) {
+namespace {
+
+bool isUnreserved(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+// Every byte up to the first NUL: kept when keep() says so, else "%XX"; space as given.
+template <typename Keep> std::string percentEncode(const std::string& text, const char* space, Keep keep) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     for (const char ch : text) {
@@ -238,9 +227,8 @@ std::string curlUrlEncode(const std::string& text) {
             break;
         }
         if (c == ' ') {
-            out += '+';
-        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                   c == '.' || c == '_' || c == '~') {
+            out += space;
+        } else if (keep(c)) {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -251,102 +239,12 @@ std::string curlUrlEncode(const std::string& text) {
     return out;
 }
 
-int download_xferinfo(void* clientp, int64_t dltotal, int64_t dlnow, int64_t, int64_t) {
-    auto* ctx = static_cast<DownloadContext*>(clientp);
-    if (ctx->progress) {
-        curl_off_t speed = 0;
-        curl_easy_getinfo(static_cast<CURL*>(ctx->curl.curlHandle()), CURLINFO_SPEED_DOWNLOAD_T, &speed);
-        const std::string text = string_format("%s/s - %s of %s", sizeDisplay(speed).c_str(),
-                                               sizeDisplay(dlnow).c_str(), sizeDisplay(dltotal).c_str());
-        const int percent = dltotal > 0 ? static_cast<int>(dlnow * 100 / dltotal) : 0;
-        ctx->progress(percent, text);
-    }
-    // A cancel must also end a transfer that receives nothing.
-    return ctx->curl.cancelled.load() ? 1 : 0;
+} // namespace
+
+std::string curlUrlEncode(const std::string& text) {
+    return percentEncode(text, "+", isUnreserved);
 }
 
-bool downloadFile(DownloadContext& ctx, const std::string& url, const std::string& dest,
-                  const std::string& expectedMd5, std::string& err) {
-    std::error_code ec;
-    if (tsfsys::exists(dest, ec)) {
-        return true;
-    }
-    const std::string tmpPath = dest + ".downloading";
-    std::string address = url;
-    std::string error;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestLen = 0;
-    bool ok = false;
-    for (int hop = 0;; ++hop) {
-        ok = false;
-        std::ofstream file(tmpPath, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            err = string_format("create file failed. %s", std::strerror(errno));
-            return false;
-        }
-        // A cancel that arrived between hops would otherwise be cleared by request().
-        if (hop > 0 && ctx.curl.cancelled.load()) {
-            error = curlError(CURLE_ABORTED_BY_CALLBACK);
-            break;
-        }
-        ctx.curl.request(address, std::string(), {});
-        CURL* h = static_cast<CURL*>(ctx.curl.curlHandle());
-        if (!h) {
-            error = curlError(CURLE_OUT_OF_MEMORY);
-            break;
-        }
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ctx);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, download_xferinfo);
-
-        std::unique_ptr<EVP_MD_CTX, DigestDeleter> md(EVP_MD_CTX_new());
-        EVP_DigestInit_ex(md.get(), EVP_md5(), nullptr);
-        ok = ctx.curl.response([&](const char* data, int length) {
-            file.write(data, length);
-            if (!file) {
-                error = std::strerror(errno);
-                return -1;
-            }
-            EVP_DigestUpdate(md.get(), data, static_cast<size_t>(length));
-            return length;
-        });
-        file.flush();
-        file.close();
-        if (ok && ctx.curl.respCode >= 300 && ctx.curl.respCode <= 399) {
-            if (hop + 1 > kMaxRedirects) {
-                ok = false;
-                error = curlError(CURLE_TOO_MANY_REDIRECTS);
-                break;
-            }
-            // curl resolves a relative Location against the current address.
-            address.clear();
-            if (ctx.curl.respHeaders.count("Location")) {
-                char* target = nullptr;
-                curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &target);
-                address = target ? target : ctx.curl.respHeaders["Location"];
-            }
-            continue;
-        }
-        EVP_DigestFinal_ex(md.get(), digest, &digestLen);
-        break;
-    }
-    if (!ok) {
-        err = error.empty() ? ctx.curl.errMsg : error;
-        return false;
-    }
-    if (!expectedMd5.empty()) {
-        std::string expected;
-        if (!decodeHex(expectedMd5, expected) || expected.size() != 16 || digestLen != 16 ||
-            std::memcmp(expected.data(), digest, 16) != 0) {
-            err = "invalid md5sum.";
-            return false;
-        }
-    }
-    tsfsys::rename(tmpPath, dest, ec);
-    if (ec) {
-        err = string_format("rename file failed. %s", tmpPath.c_str());
-        return false;
-    }
-    return true;
+std::string curlPathEncode(const std::string& path) {
+    return percentEncode(path, "%20", [](unsigned char c) { return c == '/' || isUnreserved(c); });
 }

@@ -35,6 +35,9 @@ public:
     // Runs the prepared request and returns the whole body; empty (and respCode -1) on failure.
     std::string response();
 
+    // The value of a response header, whatever the case of its name; "" when absent.
+    std::string header(const std::string& name) const;
+
     static std::string encodeUrlData(const std::map<std::string, std::string>& fields);
 
     // The easy handle (a CURL*), for callers that add transfer options of their own.
@@ -49,6 +52,7 @@ public:
     int32_t respCode = 0;
     std::string respStatus;
     std::string cookieFile;
+    // Once set, the current and every later transfer of this helper ends as aborted.
     std::atomic<bool> cancelled{false};
     std::string errMsg;
     // A transfer slower than one byte a second for this long is abandoned, so none hangs for ever.
@@ -66,13 +70,28 @@ private:
 struct DownloadContext {
     CURLHelper2 curl;
     std::function<void(int percent, const std::string& text)> progress;
+    // Continue the ".downloading" file of an interrupted attempt with a range request instead of
+    // starting again. Only for files verified afterwards (an MD5, ideally also expectedSize).
+    bool resume = false;
+    // The file's size when known: a longer or shorter answer fails and is not kept.
+    int64_t expectedSize = -1;
+    // Bytes already on disk when the current transfer began; progress counts them.
+    int64_t resumedFrom = 0;
 };
+
+// "CURL: " and libcurl's description of a result code; the text of a cancelled transfer.
+std::string curlError(int code);
+std::string curlAbortedError();
 
 // Percent-encodes text for a query string (space becomes "+").
 std::string curlUrlEncode(const std::string& text);
+// Percent-encodes a file path for an address: "/" and unreserved characters stay, space is "%20".
+std::string curlPathEncode(const std::string& path);
 
 // Downloads url into dest through dest + ".downloading"; an existing dest is taken as done without a
-// request. expectedMd5 (hex) may be empty. err is written only on failure.
+// request. expectedMd5 (hex) may be empty. err is written only on failure. A file that could not be
+// written completely or failed its checks is removed, never renamed into place; one cut off by the
+// network stays for a resumed attempt.
 bool downloadFile(DownloadContext& ctx, const std::string& url, const std::string& dest,
                   const std::string& expectedMd5, std::string& err);
 

@@ -1,6 +1,7 @@
 #include "voices/localvoices.h"
 
 #include "common/jsonobject.h"
+#include "common/logging.h"
 #include "common/qt_osdirs.h"
 #include "common/stringformat.h"
 #include "common/tsfsys.h"
@@ -161,6 +162,7 @@ bool removeLocalVocie(const LocalVoice& voice) {
         return true;
     }
     if (!tsfsys::remove(descriptor, ec) || ec) {
+        qCWarning(lcVoices) << "removing" << descriptor.string().c_str() << "failed:" << ec.message().c_str();
         return false;
     }
     std::error_code listEc;

@@ -18,6 +18,16 @@ std::string fromEnv(const char* name, const std::string& fallback) {
     return withSlash(value && *value ? std::string(value) : fallback);
 }
 
+std::string indexSetting() {
+    const char* value = std::getenv("PARLONA_VOICES_INDEX_URL");
+    return value && *value ? std::string(value) : std::string(kPublicVoicesBaseUrl);
+}
+
+bool namesAFile(const std::string& url) {
+    const std::string suffix = ".json";
+    return url.size() > suffix.size() && url.compare(url.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 } // namespace
 
 std::string catalogBaseUrl() {
@@ -27,4 +37,19 @@ std::string catalogBaseUrl() {
 // No update service is run for this build; the name can never resolve, so the check stays quiet.
 std::string updateBaseUrl() {
     return fromEnv("PARLONA_UPDATE_URL", "https://updates.parlona.invalid/");
+}
+
+bool catalogServerChosen() {
+    const char* value = std::getenv("PARLONA_CATALOG_URL");
+    return value && *value;
+}
+
+std::string voicesIndexUrl() {
+    const std::string setting = indexSetting();
+    return namesAFile(setting) ? setting : withSlash(setting) + "voices.json";
+}
+
+std::string voicesBaseUrl() {
+    const std::string setting = indexSetting();
+    return namesAFile(setting) ? setting.substr(0, setting.rfind('/') + 1) : withSlash(setting);
 }

@@ -1,10 +1,13 @@
 #include "voices/servervoices.h"
 
 #include "common/jsonobject.h"
+#include "common/logging.h"
 #include "common/qt_osdirs.h"
 #include "common/stringformat.h"
 #include "common/threadutil.h"
+#include "voices/cancelhook.h"
 #include "voices/downloadutil.h"
+#include "voices/pipercatalog.h"
 #include "voices/serverurls.h"
 
 #include <filesystem>
@@ -15,13 +18,14 @@ namespace {
 // GET base + path and return the body; false with helper's error when nothing came back.
 bool fetchCatalog(const std::string& path, std::string& body, std::string& err) {
     CURLHelper2 curl;
-    if (!curl.request(catalogBaseUrl() + path, std::string(), {})) {
-        err = curl.errMsg;
-        return false;
+    const std::string url = catalogBaseUrl() + path;
+    if (curl.request(url, std::string(), {})) {
+        body = curl.response();
     }
-    body = curl.response();
     if (body.empty()) {
         err = curl.errMsg;
+        qCWarning(lcVoices) << "catalogue request" << url.c_str()
+                            << "failed:" << (err.empty() ? "empty answer" : err.c_str());
         return false;
     }
     return true;
@@ -30,6 +34,9 @@ bool fetchCatalog(const std::string& path, std::string& body, std::string& err) 
 } // namespace
 
 bool serverVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err) {
+    if (!catalogServerChosen()) {
+        return piperVoiceLangs(out, err);
+    }
     std::string body;
     if (!fetchCatalog("langs.php", body, err)) {
         return false;
@@ -49,6 +56,9 @@ bool serverVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err) {
 }
 
 bool serverVoices(const std::string& lang, std::vector<ServerVoice>& out, std::string& err) {
+    if (!catalogServerChosen()) {
+        return piperVoices(lang, out, err);
+    }
     std::string body;
     if (!fetchCatalog("voices.php?lang=" + lang, body, err)) {
         return false;
@@ -97,27 +107,32 @@ bool isSafeVoiceUid(const std::string& uid) {
 }
 
 std::string voiceSamplePath(const std::string& uid, int spk) {
-    return (std::filesystem::path(sysTempDir()) /
-            string_format("parlona_voice_%s-spk%d.mp3", uid.c_str(), spk))
+    const std::string cache = cacheDir();
+    if (cache.empty()) {
+        return std::string();
+    }
+    return (std::filesystem::path(cache) / string_format("parlona_voice_%s-spk%d.mp3", uid.c_str(), spk))
         .string();
 }
 
 std::string downloadServerVoiceSample(const std::string& uid, int spk, std::string& err,
                                       ServerCanceler* canceler) {
+    if (!catalogServerChosen()) {
+        return downloadPiperVoiceSample(uid, spk, err, canceler);
+    }
     if (!isSafeVoiceUid(uid)) {
         err = "Invalid voice uid. " + uid;
         return std::string();
     }
-    DownloadContext ctx;
-    if (canceler) {
-        canceler->setCancelAction([&ctx] { ctx.curl.cancelled = true; });
+    const std::string dest = voiceSamplePath(uid, spk);
+    if (dest.empty()) {
+        err = "The cache folder cannot be made.";
+        qCWarning(lcVoices) << "sample of" << uid.c_str() << "not fetched:" << err.c_str();
+        return std::string();
     }
+    DownloadContext ctx;
+    CancelHook hook(canceler, [&ctx] { ctx.curl.cancelled = true; });
     const std::string url =
         catalogBaseUrl() + string_format("voice_sample.php?uid=%s&spk=%d", uid.c_str(), spk);
-    const std::string dest = voiceSamplePath(uid, spk);
-    const bool ok = downloadFile(ctx, url, dest, std::string(), err);
-    if (canceler) {
-        canceler->setCancelAction(nullptr);
-    }
-    return ok ? dest : std::string();
+    return downloadFile(ctx, url, dest, std::string(), err) ? dest : std::string();
 }

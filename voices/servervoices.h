@@ -1,6 +1,8 @@
 #pragma once
 // The online voice catalogue: languages, voices per language, speaker samples, and installing a
-// speaker's voice package into the local store.
+// speaker into the local store. Two sources serve the same records and operations: a catalogue
+// server when PARLONA_CATALOG_URL is set, otherwise the public Piper voice collection (its index
+// fetched once per start and kept in the user's cache, which serves the lists when offline).
 
 #include "voices/voicerecord.h"
 
@@ -21,13 +23,21 @@ struct ServerVoiceLang {
 
 using InstallProgress = std::function<void(int percent, const std::string& text)>;
 
+// How the public collection's lists were obtained, for a notice on the voices page.
+struct VoiceIndexStatus {
+    bool fromCache = false;   // the refresh failed: the lists come from the copy fetched at fetchedAt
+    int64_t fetchedAt = 0;    // when the lists in use were fetched (Unix seconds); 0 before any
+    std::string refreshError; // why the last refresh failed; empty when it worked
+};
+
 bool serverVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err);
 bool serverVoices(const std::string& lang, std::vector<ServerVoice>& out, std::string& err);
 
 // A uid names one folder of the voice store: not empty, not "." or "..", no separator or NUL.
 bool isSafeVoiceUid(const std::string& uid);
 
-// Where the sample of (uid, spk) is cached; does not touch the disk.
+// Where the sample of (uid, spk) is cached, in the user's cache folder (made when missing); "" when
+// there is no cache folder.
 std::string voiceSamplePath(const std::string& uid, int spk);
 // The cached sample, fetched first when missing; "" when it could not be fetched.
 std::string downloadServerVoiceSample(const std::string& uid, int spk, std::string& err,
@@ -41,3 +51,8 @@ bool importServerVoice(const std::string& package, std::string& err, const Insta
                        ServerCanceler* canceler);
 // Writes a speaker descriptor through a ".tmp" sibling; an existing descriptor is kept.
 bool saveSpkConf(const std::string& path, const std::string& text, std::string& err);
+
+// The public collection's list status (not waiting: safe on the interface thread).
+VoiceIndexStatus voiceIndexStatus();
+// Fetches the public collection's index again now; on failure the lists in use stay (and say so).
+bool refreshVoiceIndex(std::string& err);

@@ -1,12 +1,17 @@
 #include "voices/servervoices.h"
 
 #include "common/jsonobject.h"
+#include "common/logging.h"
 #include "common/qt_osdirs.h"
 #include "common/stringformat.h"
 #include "common/threadutil.h"
 #include "common/tsfsys.h"
+#include "voices/cancelhook.h"
 #include "voices/downloadutil.h"
+#include "voices/failure.h"
+#include "voices/pipercatalog.h"
 #include "voices/serverurls.h"
+#include "voices/speakerdescriptor.h"
 #include "voices/ziphelper.h"
 
 #include <atomic>
@@ -25,45 +30,32 @@ std::string systemError() {
     return std::strerror(errno);
 }
 
-std::string descriptorPath(const fs::path& voiceDir, int spk) {
-    return (voiceDir / "speakers" / string_format("spk-%d.json", spk)).string();
-}
-
-// Clears the token's cancel hook on every way out, before the state it points at goes away.
-class CancelHook {
-public:
-    CancelHook(ServerCanceler* canceler, std::function<void()> action) : canceler_(canceler) {
-        if (canceler_) {
-            canceler_->setCancelAction(std::move(action));
-        }
+// Downloads the voice's package from the catalogue server (unless a kept one is there) and unpacks it
+// into the store.
+bool fetchVoicePackage(const ServerVoice& voice, std::string& err, const InstallProgress& progress,
+                       ServerCanceler* canceler) {
+    DownloadContext ctx;
+    ctx.progress = progress;
+    CancelHook hook(canceler, [&ctx] { ctx.curl.cancelled = true; });
+    const std::string url =
+        catalogBaseUrl() + string_format("voice_path.php?uid=%s&spk=%d&import", voice.uid.c_str(), voice.spk);
+    const std::string package = (fs::path(voicesRoot()) / (voice.uid + ".pnvoice")).string();
+    const bool downloaded = downloadFile(ctx, url, package, std::string(), err);
+    hook.clear();
+    if (!downloaded) {
+        return false;
     }
-    ~CancelHook() { clear(); }
-    CancelHook(const CancelHook&) = delete;
-    CancelHook& operator=(const CancelHook&) = delete;
-
-    void clear() {
-        if (canceler_) {
-            canceler_->setCancelAction(nullptr);
-            canceler_ = nullptr;
+    std::error_code ec;
+    if (!importServerVoice(package, err, progress, canceler)) {
+        // A cancelled import resumes from the package; a package that failed is of no further use
+        // (every retry would fail the same way), so the next attempt downloads it again.
+        if (!canceled(canceler)) {
+            tsfsys::removeAll(package, ec);
         }
+        return false;
     }
-
-private:
-    ServerCanceler* canceler_;
-};
-
-std::string descriptorText(const ServerVoice& voice) {
-    return JSONObject::newObject()
-        .set("uid", voice.uid)
-        .set("spk", voice.spk)
-        .set("lang", voice.lang)
-        .set("eng", voice.eng)
-        .set("native", voice.native)
-        .set("name", voice.name)
-        .set("user_name", voice.user_name)
-        .set("sex", voice.sex)
-        .set("quality", voice.quality)
-        .toString();
+    tsfsys::removeAll(package, ec);
+    return true;
 }
 
 } // namespace
@@ -71,41 +63,39 @@ std::string descriptorText(const ServerVoice& voice) {
 bool installServerVoice(const ServerVoice& voice, std::string& err, const InstallProgress& progress,
                         ServerCanceler* canceler) {
     if (!isSafeVoiceUid(voice.uid)) {
-        err = "Invalid voice uid. " + voice.uid;
-        return false;
+        return fail(err, "installing " + voice.uid, "Invalid voice uid. " + voice.uid);
     }
-    const fs::path root(voicesRoot());
-    const fs::path voiceDir = root / voice.uid;
+    const fs::path voiceDir = fs::path(voicesRoot()) / voice.uid;
     std::error_code ec;
     if (!tsfsys::exists(voiceDir, ec)) {
-        DownloadContext ctx;
-        ctx.progress = progress;
-        CancelHook hook(canceler, [&ctx] { ctx.curl.cancelled = true; });
-        const std::string url = catalogBaseUrl() + string_format("voice_path.php?uid=%s&spk=%d&import",
-                                                                 voice.uid.c_str(), voice.spk);
-        const std::string package = (root / (voice.uid + ".pnvoice")).string();
-        const bool downloaded = downloadFile(ctx, url, package, std::string(), err);
-        hook.clear();
-        if (!downloaded) {
+        if (canceled(canceler)) {
             return false;
         }
-        if (!importServerVoice(package, err, progress, canceler)) {
+        const bool fetched = catalogServerChosen()
+                                 ? fetchVoicePackage(voice, err, progress, canceler)
+                                 : fetchPiperVoice(voice.uid, voiceDir, err, progress, canceler);
+        if (!fetched) {
             return false;
         }
-        tsfsys::removeAll(package, ec);
+    }
+    if (canceled(canceler)) {
+        return false;
     }
     return saveSpkConf(descriptorPath(voiceDir, voice.spk), descriptorText(voice), err);
 }
 
 bool importServerVoice(const std::string& package, std::string& err, const InstallProgress& progress,
                        ServerCanceler* canceler) {
+    const std::string what = "importing " + package;
     std::atomic<bool> cancelled{false};
     CancelHook hook(canceler, [&cancelled] { cancelled = true; });
+    if (cancelled) {
+        return false;
+    }
 
     std::ifstream in(package, std::ios::binary);
     if (!in) {
-        err = "Open pnvoice failed. " + systemError();
-        return false;
+        return fail(err, what, "Open pnvoice failed. " + systemError());
     }
     std::error_code ec;
     const auto fileSize = fs::file_size(package, ec);
@@ -116,20 +106,17 @@ bool importServerVoice(const std::string& package, std::string& err, const Insta
     // The header must also fit in the file, so a short package cannot pass a truncated header.
     if (in.gcount() != 4 || headerLen == 0 || headerLen > kMaxHeaderLength || ec ||
         uint64_t(headerLen) + 4 > fileSize) {
-        err = "Invalid pnvoice file(header-len). " + systemError();
-        return false;
+        return fail(err, what, "Invalid pnvoice file(header-len). " + systemError());
     }
     std::string header(headerLen, '\0');
     in.read(header.data(), headerLen);
     const JSONObject head = JSONObject::parse(header);
     if (!head.isObject()) {
-        err = "Invalid pnvoice file(header). " + systemError();
-        return false;
+        return fail(err, what, "Invalid pnvoice file(header). " + systemError());
     }
     const std::string uid = head.get("uid").asString();
     if (!isSafeVoiceUid(uid)) {
-        err = "Invalid voice uid. " + systemError();
-        return false;
+        return fail(err, what, "Invalid voice uid. " + systemError());
     }
     const int spk = head.get("spk").asInt();
 
@@ -164,11 +151,13 @@ bool importServerVoice(const std::string& package, std::string& err, const Insta
         }
         tsfsys::rename(extracted, voiceDir, ec);
         if (ec) {
-            err = "serverInstallVoice rename extracted failed. " + ec.message();
             std::error_code ignored;
             tsfsys::removeAll(extracted, ignored);
-            return false;
+            return fail(err, what, "serverInstallVoice rename extracted failed. " + ec.message());
         }
+    }
+    if (cancelled) {
+        return false;
     }
     return saveSpkConf(descriptorPath(voiceDir, spk), header, err);
 }
@@ -183,19 +172,21 @@ bool saveSpkConf(const std::string& path, const std::string& text, std::string& 
         tsfsys::createDirectories(parent, ec);
     }
     const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out) {
-            err = "Write config file failed. " + systemError();
-            return false;
-        }
-        out.flush();
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text;
+    // Buffered text reaches the disk at close: a full disk may only show there.
+    errno = 0;
+    out.close();
+    if (out.fail()) {
+        const std::string why = errno != 0 ? systemError() : std::string("write error");
+        tsfsys::remove(tmp, ec);
+        return fail(err, "writing " + path, "Write config file failed. " + why);
     }
     tsfsys::rename(tmp, path, ec);
     if (ec) {
-        err = "Rename config file failed. " + ec.message();
-        return false;
+        const std::string why = ec.message();
+        tsfsys::remove(tmp, ec);
+        return fail(err, "writing " + path, "Rename config file failed. " + why);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "voices/ziphelper.h"
 
+#include "common/logging.h"
 #include "common/tsfsys.h"
 
 #include <archive.h>
@@ -62,7 +63,7 @@ std::string archiveError(archive* ar) {
 }
 
 std::string systemError() {
-    return std::strerror(errno);
+    return errno != 0 ? std::strerror(errno) : std::string("write error");
 }
 
 void setError(std::string* error, const std::string& text) {
@@ -100,10 +101,25 @@ std::string unzip(const Reader& reader, int64_t total, const std::string& target
         ARCHIVE_OK) {
         success = false;
         setError(error, "archive_read_open failed.");
+        qCWarning(lcVoices) << "unpacking failed: archive_read_open failed.";
         return std::string();
     }
 
-    std::string first;
+    // The voice's folder: the first path component of the first entry. Nothing half-extracted
+    // survives a failure or a cancel, so a later attempt never builds on a cut-off file.
+    fs::path top;
+    auto abandon = [&](const std::string& why) {
+        if (!why.empty()) {
+            success = false;
+            setError(error, why);
+            qCWarning(lcVoices) << "unpacking failed:" << why.c_str();
+        }
+        if (!top.empty()) {
+            std::error_code ignored;
+            tsfsys::removeAll(top, ignored);
+        }
+        return std::string();
+    };
     std::vector<char> chunk(kBufferSize);
     archive_entry* entry = nullptr;
     int r = ARCHIVE_OK;
@@ -114,75 +130,73 @@ std::string unzip(const Reader& reader, int64_t total, const std::string& target
         }
         const fs::path path = fs::path(target) / name;
         if (!staysInside(name)) {
-            success = false;
-            setError(error,
-                     "create " + path.string() + " error. The entry would leave the extraction folder.");
-            return std::string();
+            return abandon("create " + path.string() +
+                           " error. The entry would leave the extraction folder.");
         }
+        const fs::path relative = fs::path(name).lexically_normal();
         // "." names the extraction folder itself, which must never become the voice folder.
-        if (fs::path(name).lexically_normal() == ".") {
+        if (relative == ".") {
+            continue;
+        }
+        const auto type = archive_entry_filetype(entry);
+        const fs::path head = *relative.begin();
+        if (top.empty()) {
+            if (type != AE_IFDIR && relative == head) {
+                return abandon("Invalid pnvoice file(archive). The archive has no top folder: " + name);
+            }
+            top = fs::path(target) / head;
+            // Left by an attempt that did not finish: start from nothing.
+            std::error_code ignored;
+            tsfsys::removeAll(top, ignored);
+        } else if (fs::path(target) / head != top) {
+            qCDebug(lcVoices) << "skipping archive entry outside the voice folder:" << name.c_str();
             continue;
         }
         std::error_code ec;
-        const auto type = archive_entry_filetype(entry);
         if (type == AE_IFDIR) {
             if (!tsfsys::exists(path, ec)) {
                 tsfsys::createDirectories(path, ec);
-            }
-            if (first.empty()) {
-                first = path.string();
             }
         } else if (type == AE_IFREG) {
             if (!tsfsys::exists(path.parent_path(), ec)) {
                 tsfsys::createDirectories(path.parent_path(), ec);
             }
-            if (first.empty()) {
-                first = path.string();
-            }
             std::ofstream file(path, std::ios::binary | std::ios::trunc);
             if (!file) {
-                success = false;
-                setError(error, "create " + path.string() + " error. " + systemError());
-                return std::string();
+                return abandon("create " + path.string() + " error. " + systemError());
             }
             for (;;) {
                 const la_ssize_t n = archive_read_data(ar.get(), chunk.data(), chunk.size());
                 if (n < 0) {
                     // A damaged archive or a refused read: never count a cut-off file as extracted.
-                    success = false;
-                    if (!ctx.refused) {
-                        setError(error, archiveError(ar.get()));
-                    }
-                    return std::string();
+                    return abandon(ctx.refused ? std::string() : archiveError(ar.get()));
                 }
                 if (n == 0) {
                     break;
                 }
                 file.write(chunk.data(), n);
                 if (!file) {
-                    success = false;
-                    setError(error, "write " + path.string() + " error. " + systemError());
-                    return std::string();
+                    return abandon("write " + path.string() + " error. " + systemError());
                 }
                 if (onEntry && !onEntry(path.string(), archive_read_header_position(ar.get()), total)) {
-                    return std::string();
+                    return abandon(std::string());
                 }
             }
-            file.flush();
+            // Buffered data reaches the disk here: a full disk may only show now.
+            errno = 0;
+            file.close();
+            if (file.fail()) {
+                return abandon("write " + path.string() + " error. " + systemError());
+            }
         }
     }
     if (r != ARCHIVE_EOF) {
         // The walk ended on a read error, not at the archive's end: fail like a cancellation.
-        success = false;
-        if (!ctx.refused) {
-            setError(error, archiveError(ar.get()));
-        }
-        return std::string();
+        return abandon(ctx.refused ? std::string() : archiveError(ar.get()));
     }
     ar.reset();
     success = true;
-    static const std::regex trailingSeparator("[/\\\\]$");
-    return std::regex_replace(first, trailingSeparator, "");
+    return top.string();
 }
 
 } // namespace ziphelper

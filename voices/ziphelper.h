@@ -13,9 +13,11 @@ using Reader = std::function<int(char* buffer, int capacity)>;
 // Returning false stops the extraction (cancellation).
 using EntryCallback = std::function<bool(const std::string& path, int64_t position, int64_t total)>;
 
-// Extracts below target and returns the path of the archive's first entry (no trailing separator),
-// or "" on failure or cancellation. success is set true only when the whole archive was read;
-// callers set it false beforehand. Entries that would land outside target are refused.
+// Extracts below target and returns the voice folder: target joined with the first path component of
+// the archive's first entry (no trailing separator), or "" on failure or cancellation. success is set
+// true only when the whole archive was read; callers set it false beforehand. An archive whose first
+// entry is a file at its top, and entries that would land outside target, are refused; entries outside
+// the voice folder are skipped. On failure or cancellation the voice folder is removed again.
 std::string unzip(const Reader& reader, int64_t total, const std::string& target, bool& success,
                   std::string* error, const EntryCallback& onEntry);
 

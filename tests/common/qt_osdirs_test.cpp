@@ -81,3 +81,27 @@ TEST(OsDirsTest, TempDirFollowsTheEnvironment) {
     TempHome home;
     EXPECT_EQ(sysTempDir(), home.path() + "/tmp");
 }
+
+TEST(OsDirsTest, CacheIsPrivateToTheUser) {
+    TempHome home;
+    const std::string cache = home.path() + "/.cache/parlona_text2speech_mac";
+    EXPECT_EQ(cacheDir(), cache);
+    EXPECT_EQ(fs::status(cache).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    // A folder made readable to others is closed again; a relative XDG_CACHE_HOME is ignored.
+    fs::permissions(cache, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_exec);
+    qputenv("XDG_CACHE_HOME", "relative/cache");
+    EXPECT_EQ(cacheDir(), cache);
+    EXPECT_EQ(fs::status(cache).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    const std::string xdg = home.path() + "/xdg-cache";
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(xdg));
+    EXPECT_EQ(cacheDir(), xdg + "/parlona_text2speech_mac");
+
+    // A file in the folder's place is not used as the cache.
+    const std::string other = home.path() + "/other";
+    fs::create_directories(other);
+    std::ofstream(other + "/parlona_text2speech_mac") << "not a folder";
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(other));
+    EXPECT_EQ(cacheDir(), "");
+}

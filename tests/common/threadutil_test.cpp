@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -211,20 +213,21 @@ TEST(SetTimeoutTest, StopsWhenTheCallbackReturnsFalse) {
     EXPECT_EQ(thrice, 3);
 }
 
-TEST(ServerCancelerTest, CancelBeforeAnActionOnlySetsTheFlag) {
+TEST(ServerCancelerTest, AnActionInstalledAfterCancelRunsAtOnce) {
     ServerCanceler canceler;
     canceler.cancel();
     EXPECT_TRUE(canceler.isCanceled());
     int calls = 0;
+    // A request that starts its transfer after the cancel must still see it.
     canceler.setCancelAction([&calls] { ++calls; });
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(calls, 1);
+    canceler.setCancelAction({});
+    EXPECT_EQ(calls, 1);
 }
 
-TEST(ServerCancelerTest, CancelCallsTheInstalledActionOutsideTheLock) {
+TEST(ServerCancelerTest, AnActionMayClearItself) {
     ServerCanceler canceler;
     int calls = 0;
-    // The action clears itself, as a request ending during cancel() would: this deadlocks if cancel()
-    // still held its mutex while calling.
     canceler.setCancelAction([&] {
         ++calls;
         canceler.setCancelAction({});
@@ -233,4 +236,25 @@ TEST(ServerCancelerTest, CancelCallsTheInstalledActionOutsideTheLock) {
     canceler.cancel();
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(canceler.isCanceled());
+}
+
+TEST(ServerCancelerTest, ClearingWaitsForARunningAction) {
+    // The request's hook points at its stack: once the request has cleared it, a cancel racing the
+    // end of the request must be over, never still writing into that frame.
+    ServerCanceler canceler;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> finished{false};
+    canceler.setCancelAction([&] {
+        entered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        finished = true;
+    });
+    std::thread other([&canceler] { canceler.cancel(); });
+    for (int i = 0; i < 5000 && !entered.load(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(entered.load());
+    canceler.setCancelAction({});
+    EXPECT_TRUE(finished.load());
+    other.join();
 }

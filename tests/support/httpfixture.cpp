@@ -40,8 +40,12 @@ LoopbackHttpServer::LoopbackHttpServer() : impl_(std::make_unique<Impl>()) {
         for (const auto& p : req.params) {
             ex.params[p.first] = p.second;
         }
+        for (const auto& h : req.headers) {
+            ex.requestHeaders[h.first] = h.second;
+        }
         handler(ex);
-        res.status = ex.status;
+        // A plain answer to a range request is cut to the range by the server: it is a 206 then.
+        res.status = ex.status == 200 && !req.ranges.empty() ? 206 : ex.status;
         for (const auto& h : ex.headers) {
             res.headers.emplace(h.first, h.second);
         }

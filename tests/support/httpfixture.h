@@ -19,6 +19,7 @@ struct HttpExchange {
     std::string method;
     std::string requestBody;
     std::map<std::string, std::string> params;
+    std::map<std::string, std::string> requestHeaders; // names as the client sent them
     // Answer.
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers; // sent in order, duplicates kept

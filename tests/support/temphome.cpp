@@ -10,6 +10,7 @@ TempHome::TempHome()
     const QByteArray home = dir_.path().toUtf8();
     qputenv("HOME", home);
     qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CACHE_HOME");
     QDir(dir_.path()).mkpath(QStringLiteral("tmp"));
     qputenv("TMPDIR", home + "/tmp");
 }
@@ -25,6 +26,11 @@ TempHome::~TempHome() {
         qputenv("TMPDIR", oldTmp_);
     } else {
         qunsetenv("TMPDIR");
+    }
+    if (hadCache_) {
+        qputenv("XDG_CACHE_HOME", oldCache_);
+    } else {
+        qunsetenv("XDG_CACHE_HOME");
     }
 }
 

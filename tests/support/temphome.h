@@ -1,6 +1,6 @@
 #pragma once
-// A fresh, empty home folder for one test: HOME, XDG_DATA_HOME and TMPDIR point into it until the
-// object is destroyed, so the directory functions never touch the real account.
+// A fresh, empty home folder for one test: HOME, XDG_DATA_HOME, XDG_CACHE_HOME and TMPDIR point into
+// it until the object is destroyed, so the directory functions never touch the real account.
 
 #include <QByteArray>
 #include <QTemporaryDir>
@@ -23,4 +23,6 @@ private:
     QByteArray oldTmp_;
     bool hadXdg_;
     bool hadTmp_;
+    QByteArray oldCache_ = qgetenv("XDG_CACHE_HOME");
+    bool hadCache_ = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
 };

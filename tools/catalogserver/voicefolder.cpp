@@ -1,6 +1,7 @@
 #include "tools/catalogserver/voicefolder.h"
 
 #include "common/jsonobject.h"
+#include "voices/piperconfig.h"
 
 #include <algorithm>
 #include <map>
@@ -11,12 +12,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kModelSuffix = ".onnx";
-
-int qualityFromName(const std::string& name) {
-    static const std::map<std::string, int> levels{{"x_low", 0}, {"low", 1}, {"medium", 2}, {"high", 3}};
-    const auto it = levels.find(name);
-    return it == levels.end() ? 2 : it->second;
-}
 
 std::string defaultSampleText(const std::string& lang) {
     static const std::map<std::string, std::string> texts{
@@ -29,17 +24,12 @@ std::string defaultSampleText(const std::string& lang) {
     return it == texts.end() ? texts.at("en") : it->second;
 }
 
-std::string textOr(const JSONObject& value, const std::string& fallback) {
-    const std::string text = value.asString();
-    return text.empty() ? fallback : text;
-}
-
 // Side-file members replace what the Piper configuration says (or lacks).
 void applySideFile(const JSONObject& side, CatalogVoice& voice) {
-    voice.lang = textOr(side.get("lang"), voice.lang);
-    voice.eng = textOr(side.get("eng"), voice.eng);
-    voice.native = textOr(side.get("native"), voice.native);
-    voice.name = textOr(side.get("name"), voice.name);
+    voice.lang = jsonTextOr(side.get("lang"), voice.lang);
+    voice.eng = jsonTextOr(side.get("eng"), voice.eng);
+    voice.native = jsonTextOr(side.get("native"), voice.native);
+    voice.name = jsonTextOr(side.get("name"), voice.name);
     if (!side.get("quality").isNull()) {
         voice.quality = side.get("quality").asInt();
     }
@@ -47,8 +37,8 @@ void applySideFile(const JSONObject& side, CatalogVoice& voice) {
     for (CatalogSpeaker& s : voice.speakers) {
         const JSONObject own = perSpeaker.get(std::to_string(s.spk));
         for (const JSONObject& source : {side, own}) {
-            s.userName = textOr(source.get("user_name"), s.userName);
-            s.sampleText = textOr(source.get("sample_text"), s.sampleText);
+            s.userName = jsonTextOr(source.get("user_name"), s.userName);
+            s.sampleText = jsonTextOr(source.get("sample_text"), s.sampleText);
             if (!source.get("sex").isNull()) {
                 s.sex = source.get("sex").asInt();
             }
@@ -62,28 +52,22 @@ bool readVoice(const fs::path& model, const fs::path& config, CatalogVoice& voic
         return false;
     }
     const std::string file = model.filename().string();
-    voice.uid = file.substr(0, file.size() - kModelSuffix.size());
+    const ServerVoice described = piperConfigVoice(conf, file.substr(0, file.size() - kModelSuffix.size()));
+    voice.uid = described.uid;
     voice.modelPath = model;
     voice.configPath = config;
-    const JSONObject language = conf.get("language");
-    voice.lang = textOr(language.get("code"), textOr(conf.get("espeak").get("voice"), "unknown"));
-    voice.eng = textOr(language.get("name_english"), voice.lang);
-    voice.native = textOr(language.get("name_native"), voice.eng);
-    voice.name = textOr(conf.get("dataset"), voice.uid);
-    voice.quality = qualityFromName(conf.get("audio").get("quality").asString());
+    voice.lang = described.lang;
+    voice.eng = described.eng;
+    voice.native = described.native;
+    voice.name = described.name;
+    voice.quality = described.quality;
 
     const int count = std::max(1, conf.get("num_speakers").asInt());
     voice.multiSpeaker = count > 1;
-    std::map<int, std::string> names;
-    for (const auto& entry : conf.get("speaker_id_map").asMap()) {
-        names[entry.second.asInt()] = entry.first;
-    }
-    for (int spk = 0; spk < count; ++spk) {
+    for (const auto& speaker : piperSpeakers(count, conf.get("speaker_id_map"), voice.name)) {
         CatalogSpeaker s;
-        s.spk = spk;
-        const auto it = names.find(spk);
-        s.userName =
-            it != names.end() ? it->second : (count > 1 ? "Speaker " + std::to_string(spk) : voice.name);
+        s.spk = speaker.first;
+        s.userName = speaker.second;
         s.sampleText = defaultSampleText(voice.lang);
         voice.speakers.push_back(s);
     }

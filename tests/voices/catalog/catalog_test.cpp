@@ -112,7 +112,8 @@ TEST_F(CatalogTest, SampleIsFetchedOnceThenServedFromTheCache) {
     });
     const std::string path = voiceSamplePath("en-a", 2);
     EXPECT_EQ(fs::path(path).filename(), "parlona_voice_en-a-spk2.mp3");
-    EXPECT_EQ(fs::path(path).parent_path(), fs::path(home.path()) / "tmp");
+    // A private per-user cache, never the shared temporary folder.
+    EXPECT_EQ(fs::path(path).parent_path(), fs::path(home.path()) / ".cache" / "parlona_text2speech_mac");
     std::string err;
     ASSERT_EQ(downloadServerVoiceSample("en-a", 2, err, nullptr), path) << err;
     // Even a damaged cached file is reused as it is.

@@ -4,6 +4,7 @@
 #include "common/threadutil.h"
 #include "tests/support/httpfixture.h"
 #include "tests/support/temphome.h"
+#include "tests/voices/catalog/filesizelimit.h"
 #include "tests/voices/catalog/testpackage.h"
 #include "voices/localvoices.h"
 #include "voices/servervoices.h"
@@ -165,6 +166,61 @@ TEST_F(InstallTest, EmptyOrDamagedArchivesInstallNothing) {
     EXPECT_FALSE(fs::exists(root / "v"));
 }
 
+TEST_F(InstallTest, AnArchiveWithoutATopFolderIsRefused) {
+    // Its first entry would become the voice "folder": a file that breaks every later install.
+    const std::string zip =
+        makeTestZip({{"voice.onnx", std::string(600000, 'm')}, {"voice.onnx.json", "{}"}});
+    EXPECT_FALSE(importBytes(makeTestPackage(testPackageHeader("v", 0), zip)));
+    EXPECT_EQ(err, "Invalid pnvoice file(archive). The archive has no top folder: voice.onnx");
+    EXPECT_FALSE(fs::exists(root / "v"));
+    EXPECT_TRUE(fs::is_empty(root / ".tmp"));
+
+    // A top folder without its own entry is fine; entries beside it are not unpacked.
+    const std::string implied = makeTestZip({{"v/voice.onnx", "model"},
+                                             {"v/voice.onnx.json", "{}"},
+                                             {"__MACOSX/v/._voice.onnx", "resource fork"}});
+    ASSERT_TRUE(importBytes(makeTestPackage(testPackageHeader("v", 0), implied))) << err;
+    EXPECT_EQ(readFile(root / "v" / "voice.onnx"), "model");
+    EXPECT_TRUE(fs::is_empty(root / ".tmp"));
+}
+
+TEST_F(InstallTest, FullDiskLeavesNoTruncatedFile) {
+    // Both files are small enough to wait in the stream's buffer, so the failure shows at close.
+    const std::string config =
+        "{\"audio\":{\"sample_rate\":22050},\"pad\":\"" + std::string(400, 'p') + "\"}";
+    const std::string zip =
+        makeTestZip({{"v/", "", true}, {"v/voice.onnx", "model"}, {"v/voice.onnx.json", config}});
+    const std::string bytes = makeTestPackage(testPackageHeader("v", 0), zip);
+    writeFile(package, bytes);
+    {
+        catalogtest::FileSizeLimit full(200);
+        EXPECT_FALSE(importServerVoice(package.string(), err, nullptr, nullptr));
+    }
+    EXPECT_TRUE(startsWith(err, "write " + (root / ".tmp" / "v" / "voice.onnx.json").string() + " error. "))
+        << err;
+    EXPECT_FALSE(fs::exists(root / "v"));
+    EXPECT_TRUE(fs::is_empty(root / ".tmp"));
+
+    // Once there is room the same package installs completely.
+    ASSERT_TRUE(importServerVoice(package.string(), err, nullptr, nullptr)) << err;
+    EXPECT_EQ(readFile(root / "v" / "voice.onnx.json"), config);
+}
+
+TEST_F(InstallTest, FullDiskLeavesNoDescriptor) {
+    const fs::path path = root / "x" / "speakers" / "spk-0.json";
+    const std::string text = testPackageHeader("x", 0) + std::string(300, ' ');
+    {
+        catalogtest::FileSizeLimit full(100);
+        EXPECT_FALSE(saveSpkConf(path.string(), text, err));
+    }
+    EXPECT_EQ(err, "Write config file failed. File too large");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+    // A truncated descriptor would have been kept for ever; now the next attempt writes it whole.
+    ASSERT_TRUE(saveSpkConf(path.string(), text, err)) << err;
+    EXPECT_EQ(readFile(path), text);
+}
+
 TEST_F(InstallTest, SaveSpkConfNeverReplacesADescriptor) {
     const fs::path path = root / "x" / "speakers" / "spk-0.json";
     ASSERT_TRUE(saveSpkConf(path.string(), "{\"uid\":\"x\"}", err)) << err;
@@ -271,6 +327,39 @@ TEST_F(ServerInstallTest, CancelledExtractionResumesFromTheKeptPackage) {
     EXPECT_EQ(packageHits(), 1);
     EXPECT_FALSE(fs::exists(root / "en-amy.pnvoice"));
     EXPECT_EQ(readFile(root / "en-amy" / "voice.onnx").size(), 600000u);
+}
+
+TEST_F(ServerInstallTest, ACancelBeforeAStepIsHonoured) {
+    // Before the download: no request at all.
+    ServerCanceler early;
+    early.cancel();
+    err = "before";
+    EXPECT_FALSE(installServerVoice(catalogRow("en-amy", 0), err, nullptr, &early));
+    EXPECT_EQ(server.hits("/voice_path.php"), 0);
+    EXPECT_FALSE(fs::exists(root / "en-amy"));
+
+    // Between the download and the unpacking: the package stays for the next attempt.
+    writeFile(root / "en-amy.pnvoice", packageBytes);
+    EXPECT_FALSE(installServerVoice(catalogRow("en-amy", 0), err, nullptr, &early));
+    EXPECT_EQ(err, "before");
+    EXPECT_TRUE(fs::exists(root / "en-amy.pnvoice"));
+    EXPECT_FALSE(fs::exists(root / "en-amy"));
+
+    ASSERT_TRUE(installServerVoice(catalogRow("en-amy", 0), err, nullptr, nullptr)) << err;
+    EXPECT_EQ(packageHits(), 0);
+}
+
+TEST_F(ServerInstallTest, ABrokenPackageIsFetchedAgainNextTime) {
+    const std::string good = packageBytes;
+    packageBytes = makeTestPackage(testPackageHeader("en-amy", 0), makeTestZip({{"voice.onnx", "m"}}));
+    EXPECT_FALSE(installServerVoice(catalogRow("en-amy", 0), err, nullptr, nullptr));
+    EXPECT_TRUE(startsWith(err, "Invalid pnvoice file(archive). ")) << err;
+    EXPECT_FALSE(fs::exists(root / "en-amy.pnvoice"));
+    EXPECT_FALSE(fs::exists(root / "en-amy"));
+
+    packageBytes = good;
+    ASSERT_TRUE(installServerVoice(catalogRow("en-amy", 0), err, nullptr, nullptr)) << err;
+    EXPECT_EQ(packageHits(), 2);
 }
 
 TEST_F(ServerInstallTest, UnsafeCatalogueUidIsRefused) {

@@ -2,13 +2,20 @@
 
 #include "tests/support/httpfixture.h"
 #include "tests/support/temphome.h"
+#include "tests/voices/catalog/filesizelimit.h"
+#include "tests/voices/catalog/selfsigned.h"
 #include "voices/downloadutil.h"
 
+#include <QtGlobal>
+
+#include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -121,6 +128,22 @@ TEST_F(TransferTest, RedirectsAreFollowedAndOnlyTheLastBodyKept) {
     EXPECT_EQ(server.hits("/file"), 1);
 }
 
+TEST_F(TransferTest, LocationHeaderIsFoundInAnyCase) {
+    server.on("/lower", [](HttpExchange& ex) {
+        ex.status = 302;
+        ex.headers = {{"location", "/file"}};
+    });
+    std::string err;
+    ASSERT_TRUE(download("lower", err)) << err;
+    EXPECT_EQ(readFile(dest), kBody);
+
+    CURLHelper2 curl;
+    ASSERT_TRUE(curl.request(server.url() + "lower"));
+    curl.response();
+    EXPECT_EQ(curl.header("LOCATION"), "/file");
+    EXPECT_EQ(curl.header("Content-Location"), "");
+}
+
 TEST_F(TransferTest, FailuresLeaveNoDestination) {
     server.on("/nolocation", [](HttpExchange& ex) { ex.status = 302; });
     server.on("/loop", [](HttpExchange& ex) {
@@ -197,6 +220,75 @@ TEST_F(TransferTest, CancelStopsABodyThatStalls) {
     EXPECT_FALSE(fs::exists(dest));
 }
 
+TEST_F(TransferTest, FullDiskFailsAndKeepsNoPartOfTheFile) {
+    // Small answers sit in the stream's buffer, so the failure only shows when the file is closed;
+    // large ones fail while they are written.
+    const std::string big(300000, 'b');
+    server.on("/big", [&big](HttpExchange& ex) { ex.body = big; });
+    server.on("/small", [](HttpExchange& ex) { ex.body = std::string(500, 's'); });
+    for (const char* path : {"small", "big"}) {
+        std::string err;
+        {
+            catalogtest::FileSizeLimit full(100);
+            EXPECT_FALSE(download(path, err)) << path;
+        }
+        EXPECT_EQ(err, "File too large") << path;
+        EXPECT_FALSE(fs::exists(dest)) << path;
+        EXPECT_FALSE(fs::exists(dest.string() + ".downloading")) << path;
+    }
+    std::string err;
+    ASSERT_TRUE(download("big", err)) << err;
+    EXPECT_EQ(readFile(dest), big);
+}
+
+TEST_F(TransferTest, ResumeContinuesWhatIsOnDisk) {
+    std::vector<std::string> ranges;
+    server.on("/file", [&ranges](HttpExchange& ex) {
+        ranges.push_back(ex.requestHeaders.count("Range") ? ex.requestHeaders["Range"] : "");
+        ex.body = kBody;
+    });
+    ctx.resume = true;
+    ctx.expectedSize = static_cast<int64_t>(kBody.size());
+    struct Case {
+        const char* what;
+        std::string onDisk;
+        const char* range; // the request's Range header; nullptr: no request
+        const char* error; // nullptr: the download succeeds
+    };
+    const Case cases[] = {
+        {"a cut-off file is continued", kBody.substr(0, 4), "bytes=4-", nullptr},
+        {"a complete file needs no request", kBody, nullptr, nullptr},
+        {"a longer file starts again", kBody + "!", "", nullptr},
+        {"a complete file with other bytes fails its check", "hello World", nullptr, "invalid md5sum."},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dest);
+        ranges.clear();
+        writeFile(dest.string() + ".downloading", c.onDisk);
+        std::string err;
+        const bool ok = download("file", err, kBodyMd5);
+        EXPECT_EQ(ranges.size(), c.range ? 1u : 0u) << c.what;
+        if (c.range && !ranges.empty()) {
+            EXPECT_EQ(ranges[0], c.range) << c.what;
+        }
+        EXPECT_EQ(ok, c.error == nullptr) << c.what << ": " << err;
+        EXPECT_EQ(readFile(dest), c.error ? "" : kBody) << c.what;
+        if (c.error) {
+            EXPECT_EQ(err, c.error) << c.what;
+        }
+        EXPECT_FALSE(fs::exists(dest.string() + ".downloading")) << c.what;
+    }
+}
+
+TEST_F(TransferTest, CancelBeforeTheFirstRequestMakesNone) {
+    ctx.curl.cancelled = true;
+    std::string err;
+    EXPECT_FALSE(download("file", err));
+    EXPECT_EQ(err, "CURL: Operation was aborted by an application callback");
+    EXPECT_EQ(server.hits("/file"), 0);
+    EXPECT_FALSE(fs::exists(dest));
+}
+
 TEST_F(TransferTest, CancelStopsAWaitForTheFirstByte) {
     server.on("/silent", [this](HttpExchange&) { server.holdUntilStopped(); });
     std::thread canceller = cancelWhenStalled();
@@ -250,6 +342,89 @@ TEST_F(TransferTest, PostSendsEncodedFields) {
     ASSERT_TRUE(curl.request(server.url() + "post"));
     curl.response();
     EXPECT_EQ(received, "GET ");
+}
+
+// Messages of the parlona.voices category, caught while a test runs.
+class VoicesLog {
+public:
+    VoicesLog() {
+        std::lock_guard<std::mutex> lock(mutex());
+        lines().clear();
+        previous_ = qInstallMessageHandler(&VoicesLog::handle);
+    }
+    ~VoicesLog() { qInstallMessageHandler(previous_); }
+    std::vector<std::string> warnings() const {
+        std::lock_guard<std::mutex> lock(mutex());
+        return lines();
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> l;
+        return l;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtWarningMsg && context.category && std::string(context.category) == "parlona.voices") {
+            std::lock_guard<std::mutex> lock(mutex());
+            lines().push_back(text.toStdString());
+        }
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(TransferTest, FailuresAreLoggedAndCancelsAreNot) {
+    VoicesLog log;
+    std::string err;
+    EXPECT_FALSE(download("missing", err));
+    ASSERT_EQ(log.warnings().size(), 1u);
+    const std::string line = log.warnings().front();
+    EXPECT_NE(line.find(server.url() + "missing"), std::string::npos) << line;
+    EXPECT_NE(line.find("CURL: HTTP response code said error"), std::string::npos) << line;
+
+    ctx.curl.cancelled = true;
+    EXPECT_FALSE(download("file", err));
+    EXPECT_EQ(log.warnings().size(), 1u);
+}
+
+TEST(TlsTest, AServerWithAnUntrustedCertificateIsRefused) {
+    SelfSignedCert cert;
+    ASSERT_TRUE(makeSelfSignedCert(cert));
+    httplib::SSLServer https(cert.cert.get(), cert.key.get());
+    https.set_keep_alive_max_count(1); // stop() need not wait for an idle connection
+    https.Get("/file",
+              [](const httplib::Request&, httplib::Response& res) { res.set_content(kBody, "text/plain"); });
+    const int port = https.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&https] { https.listen_after_bind(); });
+    for (int i = 0; i < 500 && !https.is_running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/file";
+
+    CURLHelper2 curl;
+    ASSERT_TRUE(curl.request(url));
+    EXPECT_EQ(curl.response(), "");
+    EXPECT_EQ(curl.errMsg, "CURL: SSL peer certificate or SSH remote key was not OK");
+    TempHome home;
+    const std::string dest = home.path() + "/file";
+    DownloadContext ctx;
+    std::string err;
+    EXPECT_FALSE(downloadFile(ctx, url, dest, std::string(), err));
+    EXPECT_EQ(err, "CURL: SSL peer certificate or SSH remote key was not OK");
+    EXPECT_FALSE(fs::exists(dest));
+
+    // Trusting the certificate lets the same request through: the refusal is the verification's.
+    ASSERT_TRUE(curl.request(url));
+    curl_blob trusted{cert.pem.data(), cert.pem.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(curl.curlHandle(), CURLOPT_CAINFO_BLOB, &trusted);
+    EXPECT_EQ(curl.response(), kBody) << curl.errMsg;
+
+    https.stop();
+    serving.join();
 }
 
 TEST(CurlHelper, FailedCollectingResponseIsEmptyWithReason) {
