@@ -96,6 +96,8 @@ Rectangle {
             id: rowMenu
 
             objectName: "rowMenu"
+            // Below the button, its right edge at the button's: it stays inside the window.
+            x: menuButton.width - width
             y: menuButton.height
             onClosed: row.menu = null
 

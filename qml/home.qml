@@ -1,6 +1,6 @@
 import QtQuick 2.12
+import QtQuick.Controls 2.12
 import QtQuick.Dialogs 1.2
-import QtQuick.Window 2.12
 import HomeModel 1.0
 
 // The start page: a new project from a name, a voice and a speed, the File Converter (one project per
@@ -48,8 +48,8 @@ Item {
     function openSettingForm(withProjectName, accepted) {
         if (settingForm)
             return
-        // Over the whole window, like every modal popup.
-        var host = Window.contentItem ? Window.contentItem : page
+        // Over the whole window, in the layer of the message boxes, so that its own messages show on top.
+        var host = ApplicationWindow.contentItem ? ApplicationWindow.contentItem : page
         settingForm = settingFormComponent.createObject(host, {
                                                             "withProjectName": withProjectName
                                                         })

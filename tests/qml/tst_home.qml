@@ -77,7 +77,21 @@ TestCase {
 
     function test_textToSpeechCreatesTheProjectAndOpensIt() {
         mouseClick(item("tileTextToSpeech"))
-        verify(item("nameRow", home().settingForm).visible)
+        var form = home().settingForm
+        verify(item("nameRow", form).visible)
+        // Its messages show above it: the newer popup of the same layer.
+        mouseClick(item("formOk", form))
+        compare(win.msgPresenter.boxes.length, 1)
+        var box = win.msgPresenter.boxes[0]
+        compare(box.request.msg, "The default voice is empty.")
+        compare(box.parent, form.parent)
+        verify(form.z <= box.z)
+        mouseClick(item("messageButton0", box))
+        // A popup goes when the event loop has turned; until then it still covers the window.
+        tryVerify(function () {
+            return findChild(win.contentItem, "messageBox") === null
+        })
+        compare(busyChanges.count, 0)
         acceptForm("Story")
         tryCompare(win.navUtil, "currentSource", "Project.qml", 10000)
         compare(pagesLoaded.count, 1)
@@ -121,7 +135,9 @@ TestCase {
             compare(page.fileDialog, null)
         }
         compare(page.settingForm, null)
-        compare(findChild(win.contentItem, "projectSettingForm"), null)
+        tryVerify(function () {
+            return findChild(win.contentItem, "projectSettingForm") === null
+        })
         wait(100)
         compare(busyChanges.count, 0)
         compare(fixture.projectNames(), [])
