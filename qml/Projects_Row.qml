@@ -1,6 +1,6 @@
 import QtQuick 2.12
 
-// One row of the projects list: the name and creation time; pressing the row opens the project, and
+// One row of the projects list: the name and creation time; clicking the row opens the project, and
 // the menu button shown while the row is hovered offers "Delete".
 Rectangle {
     id: row
@@ -30,7 +30,8 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onPressed: row.openRequested()
+        // A click, not a press: dragging the list to scroll it never opens a project.
+        onClicked: row.openRequested()
 
         Row {
             id: content

@@ -119,6 +119,20 @@ TestCase {
         compare(pagesLoaded.count, 1)
     }
 
+    function test_draggingTheListScrollsWithoutOpeningAProject() {
+        for (var i = 0; i < 12; ++i)
+            fixture.createProject("Extra " + i, 1500000000 + i)
+        openProjectsPage()
+        tryCompare(list(), "count", 15)
+        mouseDrag(list(), 300, 400, 0, -300)
+        tryVerify(function () {
+            return list().contentY > 100 && !list().moving
+        })
+        wait(100)
+        compare(win.navUtil.currentSource, "Projects.qml")
+        compare(pagesLoaded.count, 1)
+    }
+
     function test_theRowMenuOpensWithoutOpeningTheProject() {
         var menu = openRowMenu(0)
         verify(menu.visible)
