@@ -11,6 +11,8 @@ MySettingForm {
     property bool withProjectName: true
     property QtObject dmodel: ProjectSettingFormModel {
     }
+    // The voice selector dialog the form embeds (signals voiceSelected and cancelClose, voiceDisplay).
+    property url voiceSelectorSource: Qt.resolvedUrl("VoiceSelector.qml")
     readonly property alias voiceSelector: selectorLoader.item
 
     signal next(string projectName, var voice, real srate)
@@ -22,8 +24,10 @@ MySettingForm {
     }
 
     function showVoiceSelector() {
-        if (selectorLoader.item)
-            selectorLoader.visible = true
+        if (!selectorLoader.item)
+            return
+        selectorLoader.visible = true
+        selectorLoader.item.forceActiveFocus()
     }
 
     objectName: "projectSettingForm"
@@ -133,7 +137,7 @@ MySettingForm {
         anchors.fill: parent
         z: 1
         visible: false
-        source: "VoiceSelector.qml"
+        source: form.voiceSelectorSource
     }
     Connections {
         target: selectorLoader.item
@@ -144,6 +148,7 @@ MySettingForm {
         }
         function onCancelClose() {
             selectorLoader.visible = false
+            form.forceActiveFocus()
         }
     }
 }

@@ -154,6 +154,29 @@ Item {
             compare(boxes.count, 0)
         }
 
+        function test_theVoiceFieldOpensTheSelectorAndShowsItsChoice() {
+            var form = makeForm({
+                                    "voiceSelectorSource": Qt.resolvedUrl("pages/StandInVoiceSelector.qml")
+                                })
+            var selector = form.voiceSelector
+            verify(selector)
+            verify(!selector.visible)
+            mouseClick(item(form, "voiceField"))
+            verify(selector.visible)
+            selector.dismiss()
+            verify(!selector.visible)
+            compare(item(form, "voiceField").text, "")
+
+            mouseClick(item(form, "voiceField"))
+            selector.choose(fixture.voice())
+            verify(!selector.visible)
+            compare(fixture.voiceUid(form.dmodel.voice), "fixture-voice")
+            compare(item(form, "voiceField").text, "fixture-voice (shown)")
+            mouseClick(item(form, "formOk"))
+            compare(boxes.count, 0)
+            compare(form.accepted.length, 1)
+        }
+
         function test_aSuppliedModelShowsItsValues() {
             var model = createTemporaryObject(modelComponent, root, {
                                                   "projectName": "Chapter 1",
