@@ -187,6 +187,9 @@ Item {
                                 })
             compare(item(form, "nameField").text, "Chapter 1")
             compare(item(form, "speedText").text, "1.5x")
+            // The slider's write-back leaves the supplied speed as it was.
+            wait(20)
+            fuzzyCompare(model.srate, 1.5, 1e-6)
             model.projectName = "Chapter 2"
             compare(item(form, "nameField").text, "Chapter 2")
         }
