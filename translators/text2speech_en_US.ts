@@ -22,12 +22,48 @@
 <context>
     <name>home</name>
     <message>
-        <source>Home</source>
-        <translation>Home</translation>
-    </message>
-    <message>
         <source>IDS_SELECT_CONVERT_FILES</source>
         <translation>Select the files to convert</translation>
+    </message>
+    <message>
+        <source>Txt Files (*.txt)</source>
+        <translation>Txt Files (*.txt)</translation>
+    </message>
+    <message>
+        <source>Html Files (*.html *.htm)</source>
+        <translation>Html Files (*.html *.htm)</translation>
+    </message>
+    <message>
+        <source>Your Powerful &amp; Professional Text-to-Speech Tool</source>
+        <translation>Your Powerful &amp; Professional Text-to-Speech Tool</translation>
+    </message>
+    <message>
+        <source>The fastest &amp; easiest way to convert any written text into spoken words</source>
+        <translation>The fastest &amp; easiest way to convert any written text into spoken words</translation>
+    </message>
+    <message>
+        <source>Text to Speech</source>
+        <translation>Text to Speech</translation>
+    </message>
+    <message>
+        <source>Transform text into natural-sounding speech with Text-to-Speech solution</source>
+        <translation>Transform text into natural-sounding speech with Text-to-Speech solution</translation>
+    </message>
+    <message>
+        <source>File Converter</source>
+        <translation>File Converter</translation>
+    </message>
+    <message>
+        <source>Effortlessly batch convert text from txt, html, and other files into audio (MP3, WAV, AAC)</source>
+        <translation>Effortlessly batch convert text from txt, html, and other files into audio (MP3, WAV, AAC)</translation>
+    </message>
+    <message>
+        <source>Voice Cloning</source>
+        <translation>Voice Cloning</translation>
+    </message>
+    <message>
+        <source>Easily add a personal touch to every audio creation by cloning your own voice</source>
+        <translation>Easily add a personal touch to every audio creation by cloning your own voice</translation>
     </message>
 </context>
 <context>
@@ -179,6 +215,17 @@
         <source>Projects</source>
         <translation>Projects</translation>
     </message>
+    <message>
+        <source>No projects yet. Start one from the Home page.</source>
+        <translation>No projects yet. Start one from the Home page.</translation>
+    </message>
+</context>
+<context>
+    <name>Projects_Row</name>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
 </context>
 <context>
     <name>ProjectSeg</name>
@@ -211,6 +258,22 @@
     <message>
         <source>IDS_SELECT_A_VOICE</source>
         <translation>Select a voice</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Voice:</source>
+        <translation>Voice:</translation>
+    </message>
+    <message>
+        <source>Speed:</source>
+        <translation>Speed:</translation>
+    </message>
+    <message>
+        <source>%1x</source>
+        <translation>%1x</translation>
     </message>
 </context>
 <context>

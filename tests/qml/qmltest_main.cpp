@@ -2,6 +2,7 @@
 // a fresh home folder for the whole run, and the test-only helper types of module ParlonaTest.
 
 #include "app/interfacesetup.h"
+#include "tests/qml/projectfixture.h"
 #include "tests/qml/testprobes.h"
 #include "tests/support/temphome.h"
 #include "tests/support/test_environment.h"
@@ -25,6 +26,7 @@ public slots:
     void applicationAvailable() {
         prepareInterfaceApplication(*qobject_cast<QGuiApplication*>(QCoreApplication::instance()));
         registerTestProbes();
+        registerProjectFixture();
     }
     void qmlEngineAvailable(QQmlEngine* engine) { prepareQmlEngine(*engine); }
 

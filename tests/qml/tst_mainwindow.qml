@@ -40,6 +40,12 @@ TestCase {
         return found
     }
 
+    // Leaving the home page waits for its model to close, which takes an event-loop turn.
+    function navAndWait(source, props) {
+        win.navUtil.nav(source, props)
+        tryCompare(win.navUtil, "currentSource", source.toString())
+    }
+
     function frame() {
         return item("frame")
     }
@@ -60,21 +66,21 @@ TestCase {
 
     function test_leftNavigationHighlightsAndNavigates(data) {
         if (data.tag === "home")
-            win.navUtil.nav("Voices.qml")
+            navAndWait("Voices.qml")
         mouseClick(item(data.entry))
-        compare(win.navUtil.currentSource, data.source)
+        tryCompare(win.navUtil, "currentSource", data.source)
         compare(win.leftNav.current, data.tag)
         verify(item(data.entry).current)
     }
 
     function test_aPageOpenedElsewhereSetsTheHighlight() {
         win.leftNav.current = "voices"
-        win.navUtil.nav("Project.qml", {"projectPath": "/nowhere"})
+        navAndWait("Project.qml", {"projectPath": "/nowhere"})
         compare(win.leftNav.current, "projects")
     }
 
     function test_closingWaitsForThePageThenQuits() {
-        win.navUtil.nav(slowPage)
+        navAndWait(slowPage)
         var page = win.navUtil.currentPage
         win.close()
         win.close()
@@ -88,7 +94,7 @@ TestCase {
     }
 
     function test_anObsoleteVersionLeavesThroughTheCloseProtocolWithStatusOne() {
-        win.navUtil.nav(slowPage)
+        navAndWait(slowPage)
         var page = win.navUtil.currentPage
         win.mainmodel.exitRequested(1)
         compare(exitSpy.count, 0)
@@ -98,7 +104,7 @@ TestCase {
     }
 
     function test_navigationAfterCloseIsIgnored() {
-        win.navUtil.nav(slowPage)
+        navAndWait(slowPage)
         var page = win.navUtil.currentPage
         win.close()
         mouseClick(item("navProjects"))
@@ -204,7 +210,7 @@ TestCase {
         tryCompare(menu, "opened", true)
         mouseClick(item("menuProjects", menu.contentItem))
         tryCompare(menu, "visible", false)
-        compare(win.navUtil.currentSource, "Projects.qml")
+        tryCompare(win.navUtil, "currentSource", "Projects.qml")
         compare(win.leftNav.current, "projects")
 
         win.mainHeader.openMenu()

@@ -47,7 +47,7 @@ TestCase {
     }
 
     function test_rectangleCornersRoundOnlyWhereAsked() {
-        var shape = createTemporaryQmlObject('import "qrc:/qml"; MyRectangle { x: 300; y: 300; width: 40; '
+        var shape = createTemporaryQmlObject('import "qrc:/qml"; MyRectangle { x: 300; y: 70; width: 40; '
                                              + 'height: 40; color: "black"; radiusLeftTop: false }',
                                              win.contentItem)
         waitForRendering(win.contentItem)
