@@ -176,15 +176,18 @@ TEST_F(CatalogueListTest, SortsByEachColumnWithServerOrderForTies) {
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(changes.count(), static_cast<int>(std::size(cases)));
 
-    // A search result is sorted like the whole list; the search itself gives server order.
-    model->resortServerVoices(VoiceSelectorModel::NameDesc);
+    // A search gives server order; a sort asked for while it runs sorts its result.
+    RowCountWatch watch(list);
     model->searchServerVoice(QStringLiteral("amy"));
-    ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(shownSeqs(), (std::vector<int>{2, 3, 4}));
     EXPECT_EQ(model->serverSortBy(), VoiceSelectorModel::IdAsc);
     model->resortServerVoices(VoiceSelectorModel::NameAsc);
-    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(waitUntil([&] {
+        watch.check();
+        return !model->isLoadingServerLangs();
+    }));
     EXPECT_EQ(shownSeqs(), (std::vector<int>{4, 2, 3}));
+    EXPECT_EQ(model->serverSortBy(), VoiceSelectorModel::NameAsc);
+    EXPECT_EQ(watch.mismatches(), 0);
 }
 
 // A flag shared by two kinds of work stays up until both have finished.
