@@ -138,6 +138,10 @@ void VoiceSelectorModel::changeBusy(Busy kind, int delta) {
     }
 }
 
+QString VoiceSelectorModel::networkErrorText(const std::string& err) {
+    return tr("Network connection error!") + QStringLiteral("<br/>") + str2q(err).toHtmlEscaped();
+}
+
 void VoiceSelectorModel::showError(const QString& message) {
     MessageBoxContext::global()->error(QString(), message, {}, MessageBoxContext::okText());
 }

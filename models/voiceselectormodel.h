@@ -150,6 +150,8 @@ private:
     void queue(Task task);
     void changeBusy(Busy kind, int delta);
     void showError(const QString& message);
+    // "Network connection error!", a line break and the transfer's own text, escaped.
+    static QString networkErrorText(const std::string& err);
     Canceler takeCanceler(const QString& key);
     void releaseCanceler(const QString& key, const Canceler& token);
     void finishClose();

@@ -7,15 +7,6 @@
 #include "common/myitemmodel.h"
 #include "common/q2str.h"
 
-namespace {
-
-QString networkError(const std::string& err) {
-    return VoiceSelectorModel::tr("Network connection error!") + QStringLiteral("<br/>") +
-           str2q(err).toHtmlEscaped();
-}
-
-} // namespace
-
 void VoiceSelectorModel::loadServerLangs() {
     // Fetched once per model, and never twice at a time.
     if (isClosing_ || !serverLangs_.empty() || langsPending_) {
@@ -43,7 +34,7 @@ void VoiceSelectorModel::finishServerLangs(bool ok, std::vector<ServerVoiceLang>
     } else {
         qCInfo(lcModels) << "catalogue languages failed:" << err.c_str();
         serverLangs_.clear();
-        setLoadServerLangsError(networkError(err));
+        setLoadServerLangsError(networkErrorText(err));
     }
     serverLangModel_->updateReset();
     changeBusy(LangsBusy, -1);
@@ -92,7 +83,7 @@ void VoiceSelectorModel::finishServerVoices(uint64_t listGen, uint64_t viewGen, 
         allServerVoices_ = std::move(all);
         if (!ok) {
             qCInfo(lcModels) << "catalogue voices failed:" << err.c_str();
-            setLoadServerVoicesError(networkError(err));
+            setLoadServerVoicesError(networkErrorText(err));
         }
     }
     // A search or sort asked for meanwhile brings its own rows.

@@ -65,7 +65,7 @@ void VoiceSelectorModel::finishSampleDownload(const QString& key, const Canceler
         return;
     }
     if (path.empty()) {
-        showError(tr("Network connection error!") + QStringLiteral("<br/>") + str2q(err).toHtmlEscaped());
+        showError(networkErrorText(err));
     } else if (gen == sampleGen_) {
         startSample(str2q(path), uid, spk, gen);
     }

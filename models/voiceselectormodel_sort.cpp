@@ -9,33 +9,37 @@ namespace {
 
 using Sort = VoiceSelectorModel::Sort;
 
+template <typename T> int threeWay(const T& a, const T& b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
 // -1, 0 or 1 as the column of order puts a before, level with or after b; 0 for orders without one.
 template <typename Voice> int compareColumn(const Voice& a, const Voice& b, Sort order) {
-    auto three = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
     switch (order) {
     case VoiceSelectorModel::NameAsc:
-        return three(a.name, b.name);
+        return threeWay(a.name, b.name);
     case VoiceSelectorModel::NameDesc:
-        return three(b.name, a.name);
+        return threeWay(b.name, a.name);
     case VoiceSelectorModel::SexAsc:
-        return three(a.sex, b.sex);
+        return threeWay(a.sex, b.sex);
     case VoiceSelectorModel::SexDesc:
-        return three(b.sex, a.sex);
+        return threeWay(b.sex, a.sex);
     case VoiceSelectorModel::QualityAsc:
-        return three(a.quality, b.quality);
+        return threeWay(a.quality, b.quality);
     case VoiceSelectorModel::QualityDesc:
-        return three(b.quality, a.quality);
+        return threeWay(b.quality, a.quality);
     default:
         return 0;
     }
 }
 
+// The installed list also sorts by language, shown by its native name.
 int compareLocalColumn(const LocalVoice& a, const LocalVoice& b, Sort order) {
     if (order == VoiceSelectorModel::LangAsc) {
-        return a.native < b.native ? -1 : (b.native < a.native ? 1 : 0);
+        return threeWay(a.native, b.native);
     }
     if (order == VoiceSelectorModel::LangDesc) {
-        return b.native < a.native ? -1 : (a.native < b.native ? 1 : 0);
+        return threeWay(b.native, a.native);
     }
     return compareColumn(a, b, order);
 }
