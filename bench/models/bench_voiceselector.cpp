@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -100,30 +101,45 @@ Catalogue buildCatalogue(const std::string& indexFile) {
     return c;
 }
 
-// Gaps of the event loop: a 1 ms timer notes how long each turn took.
+// CPU time of the calling thread, in ns: what the GUI thread itself spent, whoever else ran meanwhile.
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+struct Gaps {
+    double wallMs = 0; // longest gap between two turns of the event loop
+    double cpuMs = 0;  // the most CPU time the GUI thread spent within one gap
+    double timeMs = 0; // from the call until done
+};
+
+// Gaps of the event loop: a 1 ms timer notes how long each turn took, in wall time and in the GUI
+// thread's own CPU time (on a shared machine the two differ by the time other programs ran).
 class StallProbe {
 public:
     StallProbe() {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            worst_ = std::max(worst_, now - last_);
-            last_ = now;
+            note();
             if (until_ && until_()) {
                 loop_.quit();
             }
         });
         clock_.start();
         last_ = clock_.nsecsElapsed();
+        lastCpu_ = threadCpuNs();
         timer_.start();
     }
 
     // Calls start, then runs the event loop until done holds; returns the longest gap in ms (start's
     // own time included) and the time taken.
-    std::pair<double, double> run(const std::function<void()>& start, const std::function<bool()>& done) {
+    Gaps run(const std::function<void()>& start, const std::function<bool()>& done) {
         worst_ = 0;
+        worstCpu_ = 0;
         last_ = clock_.nsecsElapsed();
+        lastCpu_ = threadCpuNs();
         const qint64 begin = last_;
         if (start) {
             start();
@@ -133,21 +149,33 @@ public:
             loop_.exec();
         }
         until_ = nullptr;
-        worst_ = std::max(worst_, clock_.nsecsElapsed() - last_);
-        return {worst_ / 1e6, (clock_.nsecsElapsed() - begin) / 1e6};
+        note();
+        return Gaps{worst_ / 1e6, worstCpu_ / 1e6, (clock_.nsecsElapsed() - begin) / 1e6};
     }
 
 private:
+    void note() {
+        const qint64 now = clock_.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
+        worst_ = std::max(worst_, now - last_);
+        worstCpu_ = std::max(worstCpu_, cpu - lastCpu_);
+        last_ = now;
+        lastCpu_ = cpu;
+    }
+
     QElapsedTimer clock_;
     QTimer timer_;
     QEventLoop loop_;
     qint64 last_ = 0;
     qint64 worst_ = 0;
+    qint64 lastCpu_ = 0;
+    qint64 worstCpu_ = 0;
     std::function<bool()> until_;
 };
 
 struct Figure {
     std::vector<double> stalls;
+    std::vector<double> work;
     std::vector<double> times;
 };
 
@@ -237,7 +265,7 @@ int main(int argc, char** argv) {
     idleClock.start();
     probe.run(nullptr, [&] { return idleClock.elapsed() >= 1000; }); // the first frames
     idleClock.restart();
-    const double idle = probe.run(nullptr, [&] { return idleClock.elapsed() >= 1000; }).first;
+    const Gaps idle = probe.run(nullptr, [&] { return idleClock.elapsed() >= 1000; });
 
     std::map<std::string, Figure> figures;
     std::vector<std::string> order;
@@ -246,9 +274,10 @@ int main(int argc, char** argv) {
         if (figures.find(name) == figures.end()) {
             order.push_back(name);
         }
-        const auto result = probe.run(start, done);
-        figures[name].stalls.push_back(result.first);
-        figures[name].times.push_back(result.second);
+        const Gaps gaps = probe.run(start, done);
+        figures[name].stalls.push_back(gaps.wallMs);
+        figures[name].work.push_back(gaps.cpuMs);
+        figures[name].times.push_back(gaps.timeMs);
         // Let the view draw what changed before the next step.
         QElapsedTimer settle;
         settle.start();
@@ -296,17 +325,23 @@ int main(int argc, char** argv) {
     std::printf("voice selector, %d speakers, %d runs, %s (%s, %s)\n", total, runs,
                 withView ? "with a list view" : "model only", qPrintable(QGuiApplication::platformName()),
                 qgetenv("QT_QUICK_BACKEND").constData());
-    std::printf("idle event loop, longest gap over 1 s: %.2f ms\n", idle);
-    std::printf("%-32s %14s %14s %14s\n", "step", "longest gap", "median gap", "median time");
+    std::printf("idle event loop over 1 s: longest gap %.2f ms, GUI-thread work %.2f ms\n", idle.wallMs,
+                idle.cpuMs);
+    std::printf("%-30s %12s %12s %12s %12s\n", "step", "longest gap", "median gap", "most work",
+                "median time");
     double worst = 0;
+    double worstWork = 0;
     for (const std::string& name : order) {
         const Figure& f = figures[name];
         const double longest = *std::max_element(f.stalls.begin(), f.stalls.end());
+        const double work = *std::max_element(f.work.begin(), f.work.end());
         worst = std::max(worst, longest);
-        std::printf("%-32s %11.2f ms %11.2f ms %11.1f ms\n", name.c_str(), longest, median(f.stalls),
-                    median(f.times));
+        worstWork = std::max(worstWork, work);
+        std::printf("%-30s %9.2f ms %9.2f ms %9.2f ms %9.1f ms\n", name.c_str(), longest, median(f.stalls),
+                    work, median(f.times));
     }
-    std::printf("longest GUI-thread stall overall: %.2f ms\n", worst);
+    std::printf("longest GUI-thread stall overall: %.2f ms (GUI-thread work within it at most %.2f ms)\n",
+                worst, worstWork);
     if (withView) {
         std::printf("rows in the list view at the end: %d\n", view.rootObject()->property("count").toInt());
     }
