@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     int runs = 5;
     bool withView = true;
-    std::string indexFile = PARLONA_SOURCE_DIR "/bench/models/data/piper-voices.json";
+    std::string indexFile = PARLONA_SOURCE_DIR "/tests/data/voice-index/voices.json";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--runs" && i + 1 < argc) {
