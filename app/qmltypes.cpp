@@ -5,12 +5,14 @@
 #include "models/mainmodel.h"
 #include "models/projectsettingformmodel.h"
 #include "models/projectsmodel.h"
+#include "models/voiceselectormodel.h"
 
 #include <QtQml>
 
 // Each model type lives in a module of its own name, in this order.
 void registerQmlTypes() {
     qmlRegisterType<MessageBoxContext>("MessageBoxContext", 1, 0, "MessageBoxContext");
+    qmlRegisterType<VoiceSelectorModel>("VoiceSelectorModel", 1, 0, "VoiceSelectorModel");
     qmlRegisterType<ProjectSettingFormModel>("ProjectSettingFormModel", 1, 0, "ProjectSettingFormModel");
     qmlRegisterType<HomeModel>("HomeModel", 1, 0, "HomeModel");
     qmlRegisterType<ProjectsModel>("ProjectsModel", 1, 0, "ProjectsModel");

@@ -352,5 +352,17 @@
         <source>Network connection error!</source>
         <translation>Network connection error!</translation>
     </message>
+    <message>
+        <source>Progress: %1%</source>
+        <translation>Progress: %1%</translation>
+    </message>
+    <message>
+        <source>The sample could not be played.</source>
+        <translation>The sample could not be played.</translation>
+    </message>
+    <message>
+        <source>The voice could not be deleted.</source>
+        <translation>The voice could not be deleted.</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,235 @@
+#pragma once
+// The model behind the voices page and the voice selector dialog: installed speakers, the online
+// catalogue by language with a name search, samples, installation with progress and removal.
+// Slow work runs on the model's own worker thread; results come back as posted completions that
+// change properties and rows on the GUI thread only.
+
+#include "audio/audioplayer.h"
+#include "common/threadutil.h"
+#include "voices/localvoices.h"
+#include "voices/servervoices.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class MyItemModel;
+
+class VoiceSelectorModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoadingServerLangs READ isLoadingServerLangs WRITE setIsLoadingServerLangs NOTIFY
+                   isLoadingServerLangsChanged)
+    Q_PROPERTY(QString loadServerLangsError READ loadServerLangsError WRITE setLoadServerLangsError NOTIFY
+                   loadServerLangsErrorChanged)
+    Q_PROPERTY(bool isLoadingServerVoices READ isLoadingServerVoices WRITE setIsLoadingServerVoices NOTIFY
+                   isLoadingServerVoicesChanged)
+    Q_PROPERTY(bool isInstallingVoice READ isInstallingVoice WRITE setIsInstallingVoice NOTIFY
+                   isInstallingVoiceChanged)
+    Q_PROPERTY(QString voiceInstallProgress READ voiceInstallProgress WRITE setVoiceInstallProgress NOTIFY
+                   voiceInstallProgressChanged)
+    Q_PROPERTY(QString loadServerVoicesError READ loadServerVoicesError WRITE setLoadServerVoicesError NOTIFY
+                   loadServerVoicesErrorChanged)
+    Q_PROPERTY(bool isLoadingLocalVoices READ isLoadingLocalVoices WRITE setIsLoadingLocalVoices NOTIFY
+                   isLoadingLocalVoicesChanged)
+    Q_PROPERTY(QString loadLocalVoicesError READ loadLocalVoicesError WRITE setLoadLocalVoicesError NOTIFY
+                   loadLocalVoicesErrorChanged)
+    Q_PROPERTY(bool isClosing READ isClosing WRITE setIsClosing NOTIFY isClosingChanged)
+    Q_PROPERTY(QString curLang READ curLang WRITE setCurLang NOTIFY curLangChanged)
+    Q_PROPERTY(
+        QString curLangDisplay READ curLangDisplay WRITE setCurLangDisplay NOTIFY curLangDisplayChanged)
+    Q_PROPERTY(Sort sortBy READ sortBy WRITE setSortBy NOTIFY sortByChanged)
+    // The order each list is really in: sortBy is shared by both lists and follows the last load or sort.
+    Q_PROPERTY(Sort serverSortBy READ serverSortBy NOTIFY serverSortByChanged)
+    Q_PROPERTY(Sort localSortBy READ localSortBy NOTIFY localSortByChanged)
+    // The speaker whose sample is playing; "" and -1 when none.
+    Q_PROPERTY(QString playingSampleUid READ playingSampleUid NOTIFY playingSampleChanged)
+    Q_PROPERTY(int playingSampleSpk READ playingSampleSpk NOTIFY playingSampleChanged)
+
+public:
+    enum Sort {
+        IdAsc = 1,
+        IdDesc = 2,
+        NameAsc = 3,
+        NameDesc = 4,
+        SexAsc = 5,
+        SexDesc = 6,
+        QualityAsc = 7,
+        QualityDesc = 8,
+        LangAsc = 9,
+        LangDesc = 10
+    };
+    Q_ENUM(Sort)
+
+    explicit VoiceSelectorModel(QObject* parent = nullptr);
+    ~VoiceSelectorModel() override;
+
+    bool isLoadingServerLangs() const { return isLoadingServerLangs_; }
+    QString loadServerLangsError() const { return loadServerLangsError_; }
+    bool isLoadingServerVoices() const { return isLoadingServerVoices_; }
+    bool isInstallingVoice() const { return isInstallingVoice_; }
+    QString voiceInstallProgress() const { return voiceInstallProgress_; }
+    QString loadServerVoicesError() const { return loadServerVoicesError_; }
+    bool isLoadingLocalVoices() const { return isLoadingLocalVoices_; }
+    QString loadLocalVoicesError() const { return loadLocalVoicesError_; }
+    bool isClosing() const { return isClosing_; }
+    QString curLang() const { return curLang_; }
+    QString curLangDisplay() const { return curLangDisplay_; }
+    Sort sortBy() const { return sortBy_; }
+    Sort serverSortBy() const { return serverSortBy_; }
+    Sort localSortBy() const { return localSortBy_; }
+    QString playingSampleUid() const { return playingUid_; }
+    int playingSampleSpk() const { return playingSpk_; }
+
+    void setIsLoadingServerLangs(bool value);
+    void setLoadServerLangsError(const QString& value);
+    void setIsLoadingServerVoices(bool value);
+    void setIsInstallingVoice(bool value);
+    void setVoiceInstallProgress(const QString& value);
+    void setLoadServerVoicesError(const QString& value);
+    void setIsLoadingLocalVoices(bool value);
+    void setLoadLocalVoicesError(const QString& value);
+    void setIsClosing(bool value);
+    void setCurLang(const QString& value);
+    void setCurLangDisplay(const QString& value);
+    void setSortBy(Sort value);
+
+    Q_INVOKABLE MyItemModel* serverLangModel() const { return serverLangModel_; }
+    Q_INVOKABLE MyItemModel* serverVoicesModel() const { return serverVoicesModel_; }
+    Q_INVOKABLE MyItemModel* localVoicesModel() const { return localVoicesModel_; }
+    Q_INVOKABLE void loadServerLangs();
+    Q_INVOKABLE void reloadServerVoices();
+    Q_INVOKABLE void loadLocalVoices();
+    Q_INVOKABLE void playSample(const QString& uid, int spk);
+    Q_INVOKABLE void installVoice(const ServerVoice& voice);
+    Q_INVOKABLE void searchServerVoice(const QString& keyword);
+    Q_INVOKABLE void resortServerVoices(Sort order);
+    Q_INVOKABLE void resortLocalVoices(Sort order);
+    // Cancels network work, stops the sample and emits toClose once the worker has stopped. A second
+    // call while closing only waits for the first.
+    Q_INVOKABLE void close();
+    Q_INVOKABLE QString voiceDisplay(const LocalVoice& voice) const;
+    // Asks first; the answer removes the speaker that was in row idx when asked, wherever it is now.
+    Q_INVOKABLE void removeVoice(int idx);
+
+signals:
+    void toClose();
+    void voiceInstalled(const LocalVoice& voice);
+    void localVoicesLoaded(int count);
+    void curLangChanged();
+    void curLangDisplayChanged();
+    void isLoadingServerLangsChanged();
+    void isLoadingServerVoicesChanged();
+    void isClosingChanged();
+    void loadServerLangsErrorChanged();
+    void loadServerVoicesErrorChanged();
+    void voiceInstallProgressChanged();
+    void isInstallingVoiceChanged();
+    void sortByChanged();
+    void isLoadingLocalVoicesChanged();
+    void loadLocalVoicesErrorChanged();
+    void serverSortByChanged();
+    void localSortByChanged();
+    void playingSampleChanged();
+
+private:
+    // What a worker task hands back: run on the GUI thread unless a close ended in between.
+    using Completion = std::function<void(VoiceSelectorModel&)>;
+    using Post = std::function<void(Completion)>;
+    using Task = std::function<Completion(const Post& post)>;
+    using Canceler = std::shared_ptr<ServerCanceler>;
+    using VoiceKey = std::pair<std::string, int>; // (uid, spk)
+    enum Busy { LangsBusy, ServerVoicesBusy, InstallBusy, LocalVoicesBusy, BusyKinds };
+
+    // Tasks get copies of what they read and never capture the model; only their completion sees it.
+    void queue(Task task);
+    void changeBusy(Busy kind, int delta);
+    void showError(const QString& message);
+    // "Network connection error!", a line break and the transfer's own text, escaped.
+    static QString networkErrorText(const std::string& err);
+    Canceler takeCanceler(const QString& key);
+    void releaseCanceler(const QString& key, const Canceler& token);
+    void finishClose();
+    void setServerSortBy(Sort value);
+    void setLocalSortBy(Sort value);
+
+    // Catalogue (voiceselectormodel_catalog.cpp).
+    void finishServerLangs(bool ok, std::vector<ServerVoiceLang> langs, const std::string& err);
+    void finishServerVoices(uint64_t listGen, uint64_t viewGen, bool ok, std::vector<ServerVoice> all,
+                            std::vector<ServerVoice> view, const std::string& err);
+    void queueServerView(const QString& keyword, Sort order, bool isSort);
+    void finishServerView(uint64_t viewGen, Sort order, bool isSort, std::vector<ServerVoice> view);
+
+    // Samples and installation (voiceselectormodel_network.cpp).
+    void cancelSampleDownloadsExcept(const QString& key);
+    void startSample(const QString& path, const QString& uid, int spk, uint64_t gen);
+    void finishSampleDownload(const QString& key, const Canceler& token, uint64_t gen, const QString& uid,
+                              int spk, const std::string& path, const std::string& err);
+    void showInstallProgress(uint64_t gen, int percent, const std::string& text);
+    void finishInstall(const QString& key, const Canceler& token, bool ok, bool found,
+                       const LocalVoice& installed, const std::string& err);
+
+    // Installed voices (voiceselectormodel_local.cpp).
+    int localRow(const VoiceKey& key) const;
+    void finishLocalView(uint64_t listGen, uint64_t viewGen, Sort order, bool isLoad,
+                         std::vector<LocalVoice> view);
+    void removeConfirmed(const VoiceKey& key);
+    void finishRemove(const VoiceKey& key, bool ok, int errorCode);
+
+    // Row values of the three lists (voiceselectormodel_roles.cpp).
+    void setUpListModels();
+
+    MyItemModel* serverLangModel_ = nullptr;
+    MyItemModel* serverVoicesModel_ = nullptr;
+    MyItemModel* localVoicesModel_ = nullptr;
+    AudioPlayer player_;
+    QueueThread worker_;
+    PostToThreadHandler postHandler_;
+
+    bool isLoadingServerLangs_ = false;
+    QString loadServerLangsError_;
+    bool isLoadingServerVoices_ = false;
+    QString loadServerVoicesError_;
+    bool isInstallingVoice_ = false;
+    QString voiceInstallProgress_;
+    bool isLoadingLocalVoices_ = false;
+    QString loadLocalVoicesError_;
+    bool isClosing_ = false;
+    QString curLang_;
+    QString curLangDisplay_;
+    Sort sortBy_ = IdAsc;
+    Sort serverSortBy_ = IdAsc;
+    Sort localSortBy_ = IdAsc;
+    QString playingUid_;
+    int playingSpk_ = -1;
+
+    std::vector<ServerVoiceLang> serverLangs_;
+    std::vector<ServerVoice> allServerVoices_;
+    std::vector<ServerVoice> shownServerVoices_;
+    std::vector<LocalVoice> localVoiceList_;
+    std::map<QString, Canceler> cancelers_;
+
+    // Filled by the fetch or listing task, then read or edited only by later tasks on the worker:
+    // a search, sort or removal queued before the result arrives still works on the right list.
+    std::shared_ptr<std::vector<ServerVoice>> serverSource_;
+    std::shared_ptr<std::vector<LocalVoice>> localSource_;
+    QString keyword_; // the catalogue filter last asked for, lower case and trimmed
+
+    // Generations: a completion of an older one only gives back its busy count.
+    int busy_[BusyKinds] = {};
+    uint64_t epoch_ = 0; // advanced by every finished close
+    uint64_t serverListGen_ = 0;
+    uint64_t serverViewGen_ = 0;
+    uint64_t localListGen_ = 0;
+    uint64_t localViewGen_ = 0;
+    uint64_t sampleGen_ = 0;
+    uint64_t playingGen_ = 0;
+    uint64_t installGen_ = 0;
+    bool langsPending_ = false;
+    bool serverFetchPending_ = false;
+};

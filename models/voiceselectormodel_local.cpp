@@ -1,0 +1,146 @@
+// The installed side of the model: listing, sorting and removing installed speakers.
+
+#include "models/voiceselectormodel.h"
+#include "models/voiceselectormodel_sort.h"
+
+#include "common/logging.h"
+#include "common/messageboxcontext.h"
+#include "common/myitemmodel.h"
+#include "common/q2str.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+namespace {
+
+bool hasKey(const LocalVoice& voice, const std::pair<std::string, int>& key) {
+    return voice.uid == key.first && voice.spk == key.second;
+}
+
+} // namespace
+
+void VoiceSelectorModel::loadLocalVoices() {
+    if (isClosing_) {
+        return;
+    }
+    localVoiceList_.clear();
+    localVoicesModel_->updateReset();
+    changeBusy(LocalVoicesBusy, +1);
+    setLoadLocalVoicesError(QString());
+    setSortBy(IdAsc);
+    setLocalSortBy(IdAsc);
+    auto source = std::make_shared<std::vector<LocalVoice>>();
+    localSource_ = source;
+    const uint64_t listGen = ++localListGen_;
+    const uint64_t viewGen = ++localViewGen_;
+    queue([source, listGen, viewGen](const Post&) -> Completion {
+        localVoices(*source);
+        sortLocalVoices(*source, IdAsc);
+        std::vector<LocalVoice> view = *source;
+        return [listGen, viewGen, view = std::move(view)](VoiceSelectorModel& m) mutable {
+            m.finishLocalView(listGen, viewGen, IdAsc, true, std::move(view));
+        };
+    });
+}
+
+void VoiceSelectorModel::resortLocalVoices(Sort order) {
+    if (isClosing_) {
+        return;
+    }
+    changeBusy(LocalVoicesBusy, +1);
+    const uint64_t viewGen = ++localViewGen_;
+    queue([source = localSource_, order, viewGen](const Post&) -> Completion {
+        std::vector<LocalVoice> view = source ? *source : std::vector<LocalVoice>();
+        sortLocalVoices(view, order);
+        return [order, viewGen, view = std::move(view)](VoiceSelectorModel& m) mutable {
+            m.finishLocalView(0, viewGen, order, false, std::move(view));
+        };
+    });
+}
+
+void VoiceSelectorModel::finishLocalView(uint64_t listGen, uint64_t viewGen, Sort order, bool isLoad,
+                                         std::vector<LocalVoice> view) {
+    const int count = static_cast<int>(view.size());
+    if (viewGen == localViewGen_) {
+        const bool sameRows = !isLoad && view.size() == localVoiceList_.size();
+        localVoiceList_ = std::move(view);
+        if (!isLoad) {
+            setSortBy(order);
+            setLocalSortBy(order);
+        }
+        if (sameRows) {
+            localVoicesModel_->update(0, count);
+        } else {
+            localVoicesModel_->updateReset();
+        }
+    }
+    changeBusy(LocalVoicesBusy, -1);
+    // A sort asked for meanwhile brings the rows, but the listing itself has ended.
+    if (isLoad && listGen == localListGen_) {
+        emit localVoicesLoaded(count);
+    }
+}
+
+int VoiceSelectorModel::localRow(const VoiceKey& key) const {
+    const auto it = std::find_if(localVoiceList_.begin(), localVoiceList_.end(),
+                                 [&key](const LocalVoice& v) { return hasKey(v, key); });
+    return it == localVoiceList_.end() ? -1 : static_cast<int>(it - localVoiceList_.begin());
+}
+
+void VoiceSelectorModel::removeVoice(int idx) {
+    if (isClosing_ || idx < 0 || idx >= static_cast<int>(localVoiceList_.size())) {
+        return;
+    }
+    const LocalVoice& voice = localVoiceList_[static_cast<size_t>(idx)];
+    const VoiceKey key{voice.uid, voice.spk};
+    QPointer<VoiceSelectorModel> self(this);
+    MessageBoxContext::global()->question(
+        QString(), tr("IDS_CONFIRM_REMOVE_VOICE?"),
+        [self, key] {
+            if (self) {
+                self->removeConfirmed(key);
+            }
+        },
+        {}, MessageBoxContext::Question, MessageBoxContext::yesText(), MessageBoxContext::noText());
+}
+
+void VoiceSelectorModel::removeConfirmed(const VoiceKey& key) {
+    const int row = localRow(key);
+    if (isClosing_ || row < 0) {
+        return;
+    }
+    const LocalVoice voice = localVoiceList_[static_cast<size_t>(row)];
+    // Tasks queued earlier see the voice, later ones do not: the source loses it in queue order.
+    queue([voice, key, source = localSource_](const Post&) -> Completion {
+        errno = 0;
+        const bool ok = removeLocalVocie(voice);
+        const int errorCode = ok ? 0 : errno;
+        if (ok && source) {
+            source->erase(std::remove_if(source->begin(), source->end(),
+                                         [&key](const LocalVoice& v) { return hasKey(v, key); }),
+                          source->end());
+        }
+        return [key, ok, errorCode](VoiceSelectorModel& m) { m.finishRemove(key, ok, errorCode); };
+    });
+}
+
+void VoiceSelectorModel::finishRemove(const VoiceKey& key, bool ok, int errorCode) {
+    if (!ok) {
+        const QString reason = errorCode != 0 ? str2q(std::generic_category().message(errorCode))
+                                              : tr("The voice could not be deleted.");
+        qCInfo(lcModels) << "removing" << key.first.c_str() << key.second << "failed:" << reason;
+        showError(reason.toHtmlEscaped());
+        return;
+    }
+    const int row = localRow(key);
+    if (row < 0) {
+        return;
+    }
+    localVoiceList_.erase(localVoiceList_.begin() + row);
+    localVoicesModel_->updateRemove(row, 1);
+    // The rows below moved up: their idx changed.
+    localVoicesModel_->update(row, static_cast<int>(localVoiceList_.size()) - row);
+}

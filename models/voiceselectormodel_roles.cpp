@@ -1,0 +1,97 @@
+// Row values of the three list models: role names in the order the documents use them.
+
+#include "models/voiceselectormodel.h"
+
+#include "common/myitemmodel.h"
+#include "common/q2str.h"
+
+namespace {
+
+QVariant langValue(const ServerVoiceLang& lang, int role) {
+    switch (role) {
+    case 0:
+        return str2q(lang.lang);
+    case 1:
+        return str2q(lang.name);
+    case 2:
+        return str2q(lang.native);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant serverVoiceValue(const ServerVoice& voice, int role) {
+    switch (role) {
+    case 0:
+        return str2q(voice.uid);
+    case 1:
+        return voice.spk;
+    case 2:
+        return str2q(voice.name);
+    case 3:
+        return voice.quality;
+    case 4:
+        return voice.sex;
+    case 5:
+        return QVariant::fromValue(voice);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant localVoiceValue(const LocalVoice& voice, int row, int role) {
+    switch (role) {
+    case 0:
+        return str2q(voice.eng);
+    case 1:
+        return str2q(voice.native);
+    case 2:
+        return str2q(voice.uid);
+    case 3:
+        return voice.spk;
+    case 4:
+        return str2q(voice.name);
+    case 5:
+        return voice.quality;
+    case 6:
+        return voice.sex;
+    case 7:
+        return QVariant::fromValue(voice);
+    case 8:
+        return row;
+    default:
+        return QVariant();
+    }
+}
+
+template <typename List> MyItemModel::RowCounter counter(const List& list) {
+    return [&list] { return static_cast<int>(list.size()); };
+}
+
+} // namespace
+
+void VoiceSelectorModel::setUpListModels() {
+    serverLangModel_->roles =
+        QStringList{QStringLiteral("lang"), QStringLiteral("eng_name"), QStringLiteral("native_name")};
+    serverLangModel_->rowCounter = counter(serverLangs_);
+    serverLangModel_->valueProvider = [this](int row, int role, const QString&) {
+        return langValue(serverLangs_[static_cast<size_t>(row)], role);
+    };
+
+    serverVoicesModel_->roles =
+        QStringList{QStringLiteral("uid"),     QStringLiteral("spk"), QStringLiteral("name"),
+                    QStringLiteral("quality"), QStringLiteral("sex"), QStringLiteral("voice")};
+    serverVoicesModel_->rowCounter = counter(shownServerVoices_);
+    serverVoicesModel_->valueProvider = [this](int row, int role, const QString&) {
+        return serverVoiceValue(shownServerVoices_[static_cast<size_t>(row)], role);
+    };
+
+    localVoicesModel_->roles =
+        QStringList{QStringLiteral("eng_name"), QStringLiteral("native_name"), QStringLiteral("uid"),
+                    QStringLiteral("spk"),      QStringLiteral("name"),        QStringLiteral("quality"),
+                    QStringLiteral("sex"),      QStringLiteral("voice"),       QStringLiteral("idx")};
+    localVoicesModel_->rowCounter = counter(localVoiceList_);
+    localVoicesModel_->valueProvider = [this](int row, int role, const QString&) {
+        return localVoiceValue(localVoiceList_[static_cast<size_t>(row)], row, role);
+    };
+}

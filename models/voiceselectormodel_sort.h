@@ -1,0 +1,19 @@
+#pragma once
+// Orders and filters of the voice lists, free of the model so that worker tasks can run them on copies.
+
+#include "models/voiceselectormodel.h"
+
+#include <QString>
+
+#include <vector>
+
+// Speakers whose name contains keyword (already lower case and trimmed; empty keeps all), in order.
+std::vector<ServerVoice> catalogueView(const std::vector<ServerVoice>& all, const QString& keyword,
+                                       VoiceSelectorModel::Sort order);
+
+// Name, gender and quality orders; every other order is server order. Ties keep server order.
+void sortServerVoices(std::vector<ServerVoice>& voices, VoiceSelectorModel::Sort order);
+
+// Name, gender, quality and language (native name) orders; every other order is newest installation
+// first. Ties put the newer installation first, then (uid, spk), so the order is always the same.
+void sortLocalVoices(std::vector<LocalVoice>& voices, VoiceSelectorModel::Sort order);
