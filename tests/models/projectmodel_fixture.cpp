@@ -63,6 +63,9 @@ void ProjectModelTest::SetUp() {
 
 void ProjectModelTest::TearDown() {
     if (model_) {
+        // A test that stopped early leaves connections to its own locals.
+        QObject::disconnect(model_.get(), nullptr, nullptr, nullptr);
+        QObject::disconnect(model_->segsItemModel(), nullptr, nullptr, nullptr);
         EXPECT_TRUE(closeModel());
     }
     QObject::disconnect(boxConnection);
