@@ -233,7 +233,7 @@ private:
     // voice settings and export (projectmodelvoice.cpp, projectmodelexport.cpp)
     void applyDefaultVoice(const ProjectVoice& voice, const std::optional<LocalVoice>& installed);
     void refreshDefaultVoiceRows(const std::vector<std::pair<int, int64_t>>& modified);
-    void startExport(const std::vector<int>& ids, const QVariantMap& settings);
+    void startExport(const std::vector<ProjectSeg>& segs, const QVariantMap& settings);
 
     std::unique_ptr<ProjectModelBackend, BackendDeleter> backend_; // project, projectThread, exportCtx
     TTSTaskMgr taskMgr_;

@@ -41,6 +41,7 @@ private:
 // they were read from.
 struct SegmentPlan {
     int segId = 0;
+    ProjectSeg seg; // the stored record the plan was made from
     uint64_t version = 0;
     bool upToDate = false;
     LocalVoice voice;
@@ -61,6 +62,7 @@ struct ConversionPlanResult {
 // What a follow-up learns from a finished conversion.
 struct ConversionOutcome {
     std::vector<int> ids;
+    std::vector<ProjectSeg> segs; // the records as converted, in order
     std::map<int, QString> segWavs;
     std::vector<ProjectModel::SegPlayingSeconds> joined; // the segments of the joined file, in order
 };

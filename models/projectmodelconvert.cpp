@@ -41,6 +41,7 @@ ConversionPlanResult planJob(ProjectModelBackend& b, const std::vector<int>& ids
         }
         SegmentPlan plan;
         plan.segId = id;
+        plan.seg = *stored;
         plan.segWav = project.segWav(id).string();
         std::error_code ec;
         if (stored->converted > stored->modified && tsfsys::exists(plan.segWav, ec)) {
@@ -48,7 +49,9 @@ ConversionPlanResult planJob(ProjectModelBackend& b, const std::vector<int>& ids
             r.plans.push_back(plan);
             continue;
         }
-        plan.sentences = tts_sentences(stored->text);
+        if (!trim_text(stored->text).empty()) {
+            plan.sentences = tts_sentences(stored->text);
+        }
         if (plan.sentences.empty()) {
             // No text left, so no audio either, rather than the audio of the old text.
             tsfsys::remove(plan.segWav, ec);
@@ -56,6 +59,7 @@ ConversionPlanResult planJob(ProjectModelBackend& b, const std::vector<int>& ids
             if (project.db.updateConverted(seg, 0, 0)) {
                 b.keepConverted(seg);
                 r.recorded.push_back(seg);
+                plan.seg = seg;
             }
             plan.upToDate = true;
             r.plans.push_back(plan);
@@ -244,6 +248,7 @@ void ProjectModel::planConversion(const std::shared_ptr<ConversionRun>& run) {
                               run->waiting.emplace_back(static_cast<int>(i), s);
                           }
                           run->outcome.segWavs[plan.segId] = str2q(plan.segWav);
+                          run->outcome.segs.push_back(plan.seg);
                       }
                       bumpConvertTick();
                       feedWorkers(run);

@@ -32,7 +32,7 @@ template <size_t N> bool isOneOf(const QString& value, const char* const (&allow
 }
 
 struct ExportJob {
-    std::vector<int> ids;
+    std::vector<ProjectSeg> segs;
     std::map<int, ProjectVoice> voices;
     std::string folder;
     std::string name;
@@ -53,11 +53,10 @@ struct ExportResult {
 ExportResult exportJob(ProjectModelBackend& b, const ExportJob& job) {
     ExportResult r;
     std::vector<ProjectSeg> segs;
-    for (int id : job.ids) {
-        const ProjectSeg* seg = b.find(id);
+    for (const ProjectSeg& seg : job.segs) {
         // A segment without text has no audio: it is left out of the files and the transcript.
-        if (seg && !seg->text.empty()) {
-            segs.push_back(*seg);
+        if (!trim_text(seg.text).empty()) {
+            segs.push_back(seg);
         }
     }
     if (segs.empty()) {
@@ -120,12 +119,13 @@ void ProjectModel::exportSegs(const QVariantMap& settings) {
     };
     convertMergeSegs(
         select, segId == 0 ? wavPath_ : QString(),
-        [this, settings](const ConversionOutcome& outcome) { startExport(outcome.ids, settings); });
+        [this, settings](const ConversionOutcome& outcome) { startExport(outcome.segs, settings); });
 }
 
-void ProjectModel::startExport(const std::vector<int>& ids, const QVariantMap& settings) {
+void ProjectModel::startExport(const std::vector<ProjectSeg>& segs, const QVariantMap& settings) {
+    // The records as they were converted: a change made since reaches neither the audio nor the text.
     ExportJob job;
-    job.ids = ids;
+    job.segs = segs;
     job.voices = voicesById_;
     job.folder = q2str(QUrl(settings.value(QStringLiteral("save_url")).toString()).toLocalFile());
     job.name = q2str(QStringLiteral("parlona_text2speech_export_%1")
