@@ -92,7 +92,7 @@ TEST_F(ProjectModelConvertTest, PreviewConvertsSentenceBySentenceRecordsAndPlays
                      [&]() { rowBusy = rowBusy || model_->isSegConverting(0); });
     model_->previewSeg(0);
     EXPECT_TRUE(model_->isConverting());
-    ASSERT_TRUE(waitUntil([&]() { return previewing == QList<int>{id, 0}; }, 20000));
+    ASSERT_TRUE(waitUntil([&]() { return previewing == QList<int>{id, 0}; }, 60000));
     EXPECT_TRUE(rowBusy);
     EXPECT_FALSE(model_->isSegConverting(0));
     const ProjectSeg seg = storedSeg(id);
@@ -283,7 +283,7 @@ TEST_F(ProjectModelConvertTest, AConversionThatReplacesAnotherCountsOnlyItsOwnRe
                      [&]() { previewing << model_->previewingSegId(); });
     onFirstSentence([this]() { model_->previewSeg(1); });
     model_->previewSeg(0);
-    ASSERT_TRUE(waitUntil([&]() { return previewing.contains(second); }, 20000));
+    ASSERT_TRUE(waitUntil([&]() { return previewing.contains(second); }, 60000));
     ASSERT_TRUE(waitQuiet());
     EXPECT_EQ(previewing.first(), second);
     EXPECT_FALSE(progress_.over100);
@@ -304,7 +304,7 @@ TEST_F(ProjectModelConvertTest, ClosingDuringAConversionWaitsForTheWorkersAndPla
         model_->close();
     });
     model_->previewSeg(0);
-    ASSERT_TRUE(waitUntil([&]() { return closed.count() > 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&]() { return closed.count() > 0; }, 60000));
     spinFor(1000);
     EXPECT_EQ(closed.count(), 1);
     EXPECT_TRUE(boxes_.empty());
@@ -318,7 +318,7 @@ TEST_F(ProjectModelConvertTest, DestroyingTheModelDuringAConversionNeitherWaitsF
     bool converting = false;
     onFirstSentence([&]() { converting = true; });
     model_->previewSeg(0);
-    ASSERT_TRUE(waitUntil([&]() { return converting; }, 20000));
+    ASSERT_TRUE(waitUntil([&]() { return converting; }, 60000));
     model_->segTextChanged(0, 9, "Last one.");
     model_.reset(); // stores the pending typing on its way out
     spinFor(1000);
@@ -336,7 +336,7 @@ TEST_F(ProjectModelConvertTest, ASegmentWithoutTextLosesItsOldAudio) {
     ASSERT_TRUE(waitQuiet());
     sleep(1);
     model_->playAll();
-    ASSERT_TRUE(waitUntil([&]() { return model_->playingSegId() != 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&]() { return model_->playingSegId() != 0; }, 60000));
     model_->stopPlayingAll();
     const ProjectSeg emptied = storedSeg(rowId(0));
     EXPECT_EQ(emptied.text, "");

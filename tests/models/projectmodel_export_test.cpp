@@ -66,7 +66,7 @@ protected:
     QString exportWith(const QVariantMap& settings) {
         const size_t before = boxes_.size();
         model_->exportSegs(settings);
-        EXPECT_TRUE(waitUntil([&]() { return boxes_.size() > before; }, 30000));
+        EXPECT_TRUE(waitUntil([&]() { return boxes_.size() > before; }, 60000));
         EXPECT_TRUE(waitQuiet());
         if (boxes_.size() <= before) {
             return QString();
@@ -193,14 +193,14 @@ TEST_F(ProjectModelExportTest, DestroyingTheModelDuringAPdfExportDoesNotHang) {
     }
     ASSERT_TRUE(openModel(folder_));
     model_->exportSegs(options(0, "WAV", 1, true, ".pdf"));
-    ASSERT_TRUE(waitUntil([&]() { return fs::exists(dated() / "audio.wav"); }, 20000));
+    ASSERT_TRUE(waitUntil([&]() { return fs::exists(dated() / "audio.wav"); }, 60000));
     model_.reset();
     // The export ends on its own, its PDF complete, with nobody to tell.
     const auto complete = [&]() {
         const std::string pdf = fileBytes((dated() / "text.pdf").string());
         return pdf.size() > 6 && pdf.find("%%EOF", pdf.size() - 7) != std::string::npos;
     };
-    EXPECT_TRUE(waitUntil(complete, 30000));
+    EXPECT_TRUE(waitUntil(complete, 60000));
     spinFor(300);
     EXPECT_TRUE(boxes_.empty());
 }

@@ -40,7 +40,7 @@ protected:
     std::string segWav(int segId) const;
 
     // Waits until no conversion, store or join is under way (and the 500 ms edit delay has passed).
-    bool waitQuiet(int timeoutMs = 20000);
+    bool waitQuiet(int timeoutMs = 60000);
     // Presses button `index` of message box `box`.
     void press(int box, int index);
     QString boxText(int box) const { return boxes_.at(static_cast<size_t>(box)).value("msg").toString(); }

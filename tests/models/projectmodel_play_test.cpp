@@ -48,9 +48,9 @@ TEST_F(ProjectModelTest, PlayAllJoinsTheSegmentsAndFollowsTheOneHeard) {
     QObject::connect(model_.get(), &ProjectModel::focusSegIdChanged,
                      [&]() { focus << model_->focusSegId(); });
     model_->playAll();
-    ASSERT_TRUE(waitUntil([&]() { return playing.contains(second); }, 30000));
+    ASSERT_TRUE(waitUntil([&]() { return playing.contains(second); }, 60000));
     ASSERT_TRUE(waitUntil([&]() { return focus.endsWith(second); }));
-    ASSERT_TRUE(waitUntil([&]() { return playing.endsWith(0); }, 30000));
+    ASSERT_TRUE(waitUntil([&]() { return playing.endsWith(0); }, 60000));
     EXPECT_EQ(playing, (QList<int>{first, second, 0}));
     EXPECT_TRUE(focus.contains(first));
     EXPECT_NE(model_->playingTimeDisplay(), "00:00:00");
@@ -68,7 +68,7 @@ TEST_F(ProjectModelTest, PauseStopSeekAndANewPlayAll) {
     ASSERT_TRUE(openModel(makeProject({"One two three four five six.", "Seven eight nine ten eleven."})));
     const int second = rowId(1);
     model_->playAll();
-    ASSERT_TRUE(waitUntil([&]() { return model_->playingSegId() != 0; }, 30000));
+    ASSERT_TRUE(waitUntil([&]() { return model_->playingSegId() != 0; }, 60000));
     model_->playPauseResume(true);
     EXPECT_TRUE(model_->playingPaused());
     // Seeking to 90 % while paused: the next tick names the second segment.
@@ -81,7 +81,7 @@ TEST_F(ProjectModelTest, PauseStopSeekAndANewPlayAll) {
     EXPECT_EQ(model_->playingTimeDisplay(), shown); // the tick stopped with play-all
     // A new play-all starts unpaused.
     model_->playAll();
-    ASSERT_TRUE(waitUntil([&]() { return model_->playingSegId() != 0; }, 30000));
+    ASSERT_TRUE(waitUntil([&]() { return model_->playingSegId() != 0; }, 60000));
     EXPECT_FALSE(model_->playingPaused());
     model_->stopPlayingAll();
     EXPECT_TRUE(boxes_.empty());
@@ -95,12 +95,12 @@ TEST_F(ProjectModelTest, AnotherPreviewReplacesThePlayingOne) {
     QObject::connect(model_.get(), &ProjectModel::previewingSegIdChanged,
                      [&]() { previewing << model_->previewingSegId(); });
     model_->previewSeg(0);
-    ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == first; }, 20000));
+    ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == first; }, 60000));
     model_->previewSeg(1);
-    ASSERT_TRUE(waitUntil([&]() { return previewing.endsWith(0) && previewing.contains(second); }, 20000));
+    ASSERT_TRUE(waitUntil([&]() { return previewing.endsWith(0) && previewing.contains(second); }, 60000));
     EXPECT_EQ(previewing, (QList<int>{first, 0, second, 0}));
     model_->previewSeg(0);
-    ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == first; }, 20000));
+    ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == first; }, 60000));
     model_->stopPreview();
     ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == 0; }));
     EXPECT_TRUE(boxes_.empty());

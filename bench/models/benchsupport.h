@@ -1,0 +1,37 @@
+#pragma once
+// Shared pieces of the editor model benchmarks: a meter of the GUI thread's event-loop latency, and
+// projects made with the product's own storage.
+
+#include "project/projecttypes.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+// A timer due every few milliseconds on the GUI thread; the longest lateness of a tick is the longest
+// time the event loop could not run.
+class StallMeter {
+public:
+    StallMeter();
+    void reset();
+    double worstMs() const { return worst_ / 1e6; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 worst_ = 0;
+};
+
+// A new project in the projects folder with one segment per text, default voice (uid, speaker 0).
+// Returns its folder, or "" with a message on standard error.
+std::string makeBenchProject(const std::string& name, const std::string& voiceUid,
+                             const std::vector<std::string>& texts);
+
+// Gives every segment current audio of the given length (a tone), as if converted long ago.
+bool giveCurrentAudio(const std::string& folder, double secondsPerSegment);
+
+double msSince(const QElapsedTimer& timer);
+double median(std::vector<double> values);
