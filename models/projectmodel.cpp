@@ -7,6 +7,7 @@
 #include "common/q2str.h"
 #include "models/projectmodelbackend.h"
 #include "models/projectmodelconversion.h"
+#include "models/projectmodelworkers.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr int kFocusDelayMs = 200;
-constexpr int kIdlePollMs = 300;
 
 enum Role { RoleIdx, RoleSegId, RoleSpkColor, RoleSpkName, RoleSegText, RoleSeg };
 
@@ -54,8 +54,13 @@ void ProjectModel::BackendDeleter::operator()(ProjectModelBackend* backend) cons
     ProjectModelBackend::dispose(backend);
 }
 
+void ProjectModel::WorkersDeleter::operator()(ProjectModelWorkers* workers) const {
+    ProjectModelWorkers::dispose(workers);
+}
+
 ProjectModel::ProjectModel(QObject* parent)
-    : QObject(parent), backend_(new ProjectModelBackend(QCoreApplication::instance()->thread())) {
+    : QObject(parent), backend_(new ProjectModelBackend(QCoreApplication::instance()->thread())),
+      workers_(new ProjectModelWorkers(QCoreApplication::instance()->thread())) {
     qRegisterMetaType<LocalVoice>("LocalVoice");
     qRegisterMetaType<ProjectSeg>("ProjectSeg");
     segsModel_ = new MyItemModel(this);
@@ -72,6 +77,7 @@ ProjectModel::~ProjectModel() {
     flushEdits();
     delete segsModel_;
     segsModel_ = nullptr;
+    workers_.reset();
     backend_.reset();
 }
 
@@ -124,7 +130,7 @@ QAbstractItemModel* ProjectModel::segsItemModel() {
 }
 
 void ProjectModel::setWorkerProgram(const QString& program) {
-    taskMgr_.setWorkerProgram(program);
+    workers_->setWorkerProgram(program);
 }
 
 QString ProjectModel::richText(const std::string& text) {
@@ -167,21 +173,7 @@ void ProjectModel::requestFocus(int segId, int cursor) {
 }
 
 void ProjectModel::whenWorkersIdle(std::function<void()> then) {
-    if (taskMgr_.isIdle()) {
-        then();
-        return;
-    }
-    auto* poll = new QTimer(this);
-    poll->setInterval(kIdlePollMs);
-    connect(poll, &QTimer::timeout, this, [this, poll, then = std::move(then)]() {
-        if (!taskMgr_.isIdle()) {
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        then();
-    });
-    poll->start();
+    workers_->whenIdle(std::move(then));
 }
 
 void ProjectModel::open(const QString& path) {
@@ -232,10 +224,9 @@ void ProjectModel::close() {
     // what its workers finish, but nothing plays or reports.
     flushEdits();
     if (conversion_) {
-        conversion_->cancelled = true;
-        conversion_->waiting.clear();
+        conversion_->cancel();
     }
-    taskMgr_.clearPending();
+    workers_->clearPending();
     whenWorkersIdle([this]() { finishClose(); });
 }
 

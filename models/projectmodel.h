@@ -6,7 +6,6 @@
 
 #include "audio/audioplayer.h"
 #include "project/projecttypes.h"
-#include "tts/ttsworker.h"
 #include "voices/localvoices.h"
 
 #include <QDateTime>
@@ -23,6 +22,7 @@
 
 class MyItemModel;
 class ProjectModelBackend;
+class ProjectModelWorkers;
 class QAbstractItemModel;
 class QTimer;
 struct ConversionOutcome;
@@ -163,6 +163,9 @@ private:
     struct BackendDeleter {
         void operator()(ProjectModelBackend* backend) const;
     };
+    struct WorkersDeleter {
+        void operator()(ProjectModelWorkers* workers) const;
+    };
     // A segment's pending edit (its 500 ms slot) and the stores of its text still on their way.
     struct EditSlot {
         enum class Kind { None, Text, Merge };
@@ -212,8 +215,6 @@ private:
     // conversion (projectmodelconvert.cpp)
     void convertSegs(SegSelector select, ConversionDone done);
     void convertMergeSegs(SegSelector select, const QString& outPath, ConversionDone done);
-    void startWhenIdle(const std::shared_ptr<ConversionRun>& run);
-    void maybeStartWaitingRun();
     void planConversion(const std::shared_ptr<ConversionRun>& run);
     void feedWorkers(const std::shared_ptr<ConversionRun>& run);
     void onSentenceDone(const std::shared_ptr<ConversionRun>& run, int planIndex, bool ok,
@@ -236,7 +237,7 @@ private:
     void startExport(const std::vector<ProjectSeg>& segs, const QVariantMap& settings);
 
     std::unique_ptr<ProjectModelBackend, BackendDeleter> backend_; // project, projectThread, exportCtx
-    TTSTaskMgr taskMgr_;
+    std::unique_ptr<ProjectModelWorkers, WorkersDeleter> workers_; // taskMgr, on a thread of its own
     PostToThreadHandler postHandler_;
     bool isClosing_ = false;
     bool isOpening_ = false;
@@ -268,7 +269,6 @@ private:
     int busy_ = 0;             // background jobs the busy mask waits for
     bool loadingFlag_ = false; // isLoading as written from outside
     bool closeRequested_ = false;
-    bool feeding_ = false;
     uint64_t editOrder_ = 0;
     uint64_t playGeneration_ = 0;
     uint64_t previewGeneration_ = 0;

@@ -1,6 +1,19 @@
 #include "models/projectmodelbackend.h"
 
-ProjectModelBackend::ProjectModelBackend(QThread* guiThread) : gui_(guiThread) {}
+void ProjectModelPoster::post(std::function<void()> fn) {
+    QMutexLocker lock(&mutex_);
+    if (attached_) {
+        handler_.postToThread(std::move(fn), gui_);
+    }
+}
+
+void ProjectModelPoster::detach() {
+    QMutexLocker lock(&mutex_);
+    attached_ = false;
+    handler_.reset();
+}
+
+ProjectModelBackend::ProjectModelBackend(QThread* guiThread) : poster_(guiThread) {}
 
 ProjectModelBackend::~ProjectModelBackend() = default;
 
@@ -13,7 +26,7 @@ void ProjectModelBackend::close(std::function<void()> then) {
 }
 
 void ProjectModelBackend::dispose(ProjectModelBackend* backend) {
-    backend->detach();
+    backend->poster_.detach();
     // Deleted on the GUI thread once the thread has ended; a PDF export still running there needs the
     // GUI thread, so nobody may wait for it here.
     connect(&backend->thread_, &QThread::finished, backend, &QObject::deleteLater);
@@ -25,19 +38,6 @@ void ProjectModelBackend::dispose(ProjectModelBackend* backend) {
         backend->project.reset();
         backend->thread_.quit();
     });
-}
-
-void ProjectModelBackend::post(std::function<void()> fn) {
-    QMutexLocker lock(&postMutex_);
-    if (attached_) {
-        poster_.postToThread(std::move(fn), gui_);
-    }
-}
-
-void ProjectModelBackend::detach() {
-    QMutexLocker lock(&postMutex_);
-    attached_ = false;
-    poster_.reset();
 }
 
 const ProjectSeg* ProjectModelBackend::find(int segId) const {

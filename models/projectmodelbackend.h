@@ -23,6 +23,22 @@
 #include <utility>
 #include <vector>
 
+// Posts to the GUI thread until the model detaches; then posts nothing, and drops calls not yet run.
+class ProjectModelPoster {
+public:
+    explicit ProjectModelPoster(QThread* guiThread) : gui_(guiThread) {}
+    // Any thread.
+    void post(std::function<void()> fn);
+    // GUI thread.
+    void detach();
+
+private:
+    QThread* gui_;
+    QMutex mutex_;
+    bool attached_ = true;
+    PostToThreadHandler handler_;
+};
+
 class ProjectModelBackend : public QObject {
 public:
     explicit ProjectModelBackend(QThread* guiThread);
@@ -44,7 +60,7 @@ public:
     static void dispose(ProjectModelBackend* backend);
 
     // Any thread: runs fn on the GUI thread unless the model has detached.
-    void post(std::function<void()> fn);
+    void post(std::function<void()> fn) { poster_.post(std::move(fn)); }
 
     // Project thread only, from here on. The project is closed (its database checkpointed) by the
     // last job, never on the GUI thread.
@@ -69,13 +85,8 @@ private:
         uint64_t version = 0;
     };
 
-    void detach();
-
     QueueThread thread_;
-    QThread* gui_;
-    QMutex postMutex_;
-    bool attached_ = true;
-    PostToThreadHandler poster_;
+    ProjectModelPoster poster_;
     std::unordered_map<int, Stored> stored_;
     uint64_t lastVersion_ = 0;
 };

@@ -3,6 +3,7 @@
 // follow-up learns. Each run is a generation of its own, so late results never count into the next.
 
 #include "models/projectmodel.h"
+#include "models/projectmodelworkers.h"
 
 #include <QMutex>
 
@@ -75,8 +76,14 @@ struct ConversionRun {
     std::deque<std::pair<int, int>> waiting; // (plan, sentence) not yet handed to the workers
     int submitted = 0;
     int answered = 0;
+    ProjectModelWorkers::Stop stop = std::make_shared<std::atomic<bool>>(false); // no more sentences start
     bool reported = false;  // its end was reported: the follow-up ran or an error box showed
     bool cancelled = false; // cancelled, closed or replaced: results are recorded, nothing follows
-    bool waitingForIdle = false;
     ConversionOutcome outcome;
+
+    void cancel() {
+        cancelled = true;
+        waiting.clear();
+        *stop = true;
+    }
 };

@@ -152,8 +152,7 @@ void ProjectModel::convertSegs(SegSelector select, ConversionDone done) {
     }
     if (conversion_ && !conversion_->reported) {
         // Replaced: what its workers finish is still recorded, but it reports nothing.
-        conversion_->cancelled = true;
-        conversion_->waiting.clear();
+        conversion_->cancel();
     }
     auto run = std::make_shared<ConversionRun>();
     run->select = std::move(select);
@@ -170,7 +169,14 @@ void ProjectModel::convertSegs(SegSelector select, ConversionDone done) {
                           return;
                       }
                       run->outcome.ids = run->select();
-                      startWhenIdle(run);
+                      // Workers of a replaced run finish first: their sentence files would mix with
+                      // this run's.
+                      workers_->clearPending();
+                      whenWorkersIdle([this, run]() {
+                          if (run == conversion_ && !run->cancelled) {
+                              planConversion(run);
+                          }
+                      });
                   });
 }
 
@@ -202,24 +208,6 @@ void ProjectModel::convertMergeSegs(SegSelector select, const QString& outPath, 
                           done(joined);
                       });
     });
-}
-
-void ProjectModel::startWhenIdle(const std::shared_ptr<ConversionRun>& run) {
-    if (!taskMgr_.isIdle()) {
-        // Workers of a replaced run finish first: their sentence files would mix with this run's.
-        taskMgr_.clearPending();
-        run->waitingForIdle = true;
-        return;
-    }
-    planConversion(run);
-}
-
-void ProjectModel::maybeStartWaitingRun() {
-    const std::shared_ptr<ConversionRun> run = conversion_;
-    if (run && run->waitingForIdle && !run->cancelled && taskMgr_.isIdle()) {
-        run->waitingForIdle = false;
-        planConversion(run);
-    }
 }
 
 void ProjectModel::planConversion(const std::shared_ptr<ConversionRun>& run) {
@@ -264,27 +252,22 @@ void ProjectModel::planConversion(const std::shared_ptr<ConversionRun>& run) {
 }
 
 void ProjectModel::feedWorkers(const std::shared_ptr<ConversionRun>& run) {
-    if (feeding_) {
-        return; // a start failure reported from inside a submission
-    }
-    feeding_ = true;
-    // One task waits in the manager beside the running ones, so it starts the next worker ahead; the
-    // rest stay here, where a failure or a cancel simply stops handing them out.
-    const int limit = taskMgr_.max() + 1;
+    // One sentence waits beside the running ones, so the manager starts the next worker ahead; the rest
+    // stay here, where a failure or a cancel simply stops handing them out.
+    const int limit = workers_->max() + 1;
     while (!run->reported && !run->cancelled && !run->waiting.empty() &&
            run->submitted - run->answered < limit) {
         const auto [planIndex, sentence] = run->waiting.front();
         run->waiting.pop_front();
         const SegmentPlan& plan = run->plans[static_cast<size_t>(planIndex)];
         ++run->submitted;
-        tts_convert_process_client(
-            taskMgr_, plan.voice, plan.speed, {plan.sentences[static_cast<size_t>(sentence)]},
-            plan.sentenceWavs[static_cast<size_t>(sentence)],
+        workers_->convert(
+            plan.voice, plan.speed, plan.sentences[static_cast<size_t>(sentence)],
+            plan.sentenceWavs[static_cast<size_t>(sentence)], run->stop,
             [this, run, planIndex = planIndex](bool ok, const std::string& message, double seconds) {
                 onSentenceDone(run, planIndex, ok, message, seconds);
             });
     }
-    feeding_ = false;
 }
 
 void ProjectModel::onSentenceDone(const std::shared_ptr<ConversionRun>& run, int planIndex, bool ok,
@@ -305,7 +288,6 @@ void ProjectModel::onSentenceDone(const std::shared_ptr<ConversionRun>& run, int
             feedWorkers(run);
         }
     }
-    maybeStartWaitingRun();
 }
 
 void ProjectModel::assembleSeg(const std::shared_ptr<ConversionRun>& run, int planIndex) {
@@ -335,8 +317,9 @@ void ProjectModel::finishConversion(const std::shared_ptr<ConversionRun>& run, b
     }
     run->reported = true;
     run->waiting.clear();
+    *run->stop = true;
     if (run == conversion_) {
-        taskMgr_.clearPending();
+        workers_->clearPending();
     }
     postHandler_.postToThread(
         [this, run, ok, richMessage]() {
@@ -379,11 +362,10 @@ void ProjectModel::cancelConvert() {
     }
     const std::shared_ptr<ConversionRun> run = conversion_;
     if (run) {
-        run->cancelled = true;
-        run->waiting.clear();
+        run->cancel();
     }
     beginBusy();
-    taskMgr_.clearPending();
+    workers_->clearPending();
     whenWorkersIdle([this, run]() {
         // What the running workers finished is joined and recorded before the controls come back.
         backend_->job([](ProjectModelBackend&) { return true; },

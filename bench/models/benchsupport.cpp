@@ -11,9 +11,17 @@
 #include <filesystem>
 #include <thread>
 
+#include <time.h>
+
 namespace {
 
 constexpr int kTickMs = 4;
+
+qint64 threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<qint64>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
 
 } // namespace
 
@@ -22,16 +30,22 @@ StallMeter::StallMeter() {
     timer_.setInterval(kTickMs);
     QObject::connect(&timer_, &QTimer::timeout, [this]() {
         const qint64 now = clock_.nsecsElapsed();
+        const qint64 busy = threadCpuNs();
         worst_ = std::max(worst_, now - last_ - kTickMs * 1000000LL);
+        worstBusy_ = std::max(worstBusy_, busy - lastBusy_);
         last_ = now;
+        lastBusy_ = busy;
     });
     clock_.start();
+    lastBusy_ = threadCpuNs();
     timer_.start();
 }
 
 void StallMeter::reset() {
     last_ = clock_.nsecsElapsed();
+    lastBusy_ = threadCpuNs();
     worst_ = 0;
+    worstBusy_ = 0;
 }
 
 std::string makeBenchProject(const std::string& name, const std::string& voiceUid,

@@ -11,18 +11,22 @@
 #include <vector>
 
 // A timer due every few milliseconds on the GUI thread; the longest lateness of a tick is the longest
-// time the event loop could not run.
+// time the event loop could not run. On a shared machine part of that is waiting for a processor, so
+// the thread's own processor time between two ticks is kept too: the longest time the thread was busy.
 class StallMeter {
 public:
     StallMeter();
     void reset();
     double worstMs() const { return worst_ / 1e6; }
+    double worstBusyMs() const { return worstBusy_ / 1e6; }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = 0;
+    qint64 lastBusy_ = 0;
     qint64 worst_ = 0;
+    qint64 worstBusy_ = 0;
 };
 
 // A new project in the projects folder with one segment per text, default voice (uid, speaker 0).

@@ -74,19 +74,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    // In this process: the worker's synthesis of every sentence, the voice loaded once.
-    QElapsedTimer inProcess;
-    inProcess.start();
-    double inProcessAudio = 0;
-    tts_convert(voice, 1.0f, sentences, home.path() + "/all.wav",
-                [&](bool ok, const std::string& message, double seconds) {
-                    inProcessAudio = seconds;
-                    if (!ok) {
-                        std::fprintf(stderr, "in-process synthesis failed: %s\n", message.c_str());
-                    }
-                });
-    const double inProcessMs = msSince(inProcess);
-
     const std::string folder = makeBenchProject("convert", "bench", texts);
     if (folder.empty()) {
         return 1;
@@ -103,7 +90,22 @@ int main(int argc, char** argv) {
     waitUntil([&]() { return model.playingSegId() != 0; }, 3600 * 1000);
     const double modelMs = msSince(converting);
     const double stallMs = meter.worstMs();
+    const double busyMs = meter.worstBusyMs();
     model.stopPlayingAll();
+
+    // Then in this process, after the model (whose GUI thread must not carry the inference runtime):
+    // the worker's synthesis of every sentence, the voice loaded once.
+    QElapsedTimer inProcess;
+    inProcess.start();
+    double inProcessAudio = 0;
+    tts_convert(voice, 1.0f, sentences, home.path() + "/all.wav",
+                [&](bool ok, const std::string& message, double seconds) {
+                    inProcessAudio = seconds;
+                    if (!ok) {
+                        std::fprintf(stderr, "in-process synthesis failed: %s\n", message.c_str());
+                    }
+                });
+    const double inProcessMs = msSince(inProcess);
 
     double modelAudio = 0;
     int converted = 0;
@@ -113,15 +115,17 @@ int main(int argc, char** argv) {
         modelAudio += seg.seconds;
         converted += seg.converted > seg.modified ? 1 : 0;
     });
-    std::printf("%d segments, %zu sentences, %d worker(s) at a time (tts_threads)\n", segments, sentences.size(),
-                tts_threads());
-    std::printf("%-44s %8.1f s wall %8.1f s audio %7.2f audio s / wall s\n", "in one process (voice loaded once):",
-                inProcessMs / 1000, inProcessAudio, inProcessAudio / (inProcessMs / 1000));
+    std::printf("%d segments, %zu sentences, %d worker(s) at a time (tts_threads)\n", segments,
+                sentences.size(), tts_threads());
+    std::printf("%-44s %8.1f s wall %8.1f s audio %7.2f audio s / wall s\n",
+                "in one process (voice loaded once):", inProcessMs / 1000, inProcessAudio,
+                inProcessAudio / (inProcessMs / 1000));
     std::printf("%-44s %8.1f s wall %8.1f s audio %7.2f audio s / wall s\n",
                 "editor model, worker processes, to play-all:", modelMs / 1000, modelAudio,
                 modelAudio / (modelMs / 1000));
-    std::printf("model / in-process wall time: %.2f; longest GUI stall while converting: %.1f ms\n",
-                modelMs / inProcessMs, stallMs);
+    std::printf(
+        "model / in-process wall time: %.2f; while converting, longest GUI stall %.1f ms (busy %.1f ms)\n",
+        modelMs / inProcessMs, stallMs, busyMs);
     model.close();
     waitUntil([&]() { return !model.isClosing(); }, 60000);
     return converted == segments ? 0 : 1;

@@ -39,6 +39,11 @@ ListView {
 struct Figures {
     std::vector<double> storedAfterMs;
     double worstStallMs = 0;
+    double worstBusyMs = 0;
+    void add(const StallMeter& meter) {
+        worstStallMs = std::max(worstStallMs, meter.worstMs());
+        worstBusyMs = std::max(worstBusyMs, meter.worstBusyMs());
+    }
 };
 
 // Waits for the model's next store to come back; the time from `since`.
@@ -105,6 +110,7 @@ int main(int argc, char** argv) {
     const double openMs = msSince(opening);
     spinFor(300);
     const double openStall = meter.worstMs();
+    const double openBusy = meter.worstBusyMs();
     if (model.segsItemModel()->rowCount() != segments) {
         std::fprintf(stderr, "opened %d rows, expected %d\n", model.segsItemModel()->rowCount(), segments);
         return 1;
@@ -118,7 +124,7 @@ int main(int argc, char** argv) {
                                      .toString();
         meter.reset();
         typing.storedAfterMs.push_back(typeWord(model, row, original, QStringLiteral(" extra")));
-        typing.worstStallMs = std::max(typing.worstStallMs, meter.worstMs());
+        typing.add(meter);
 
         meter.reset();
         const QString typed = original + QStringLiteral(" extra");
@@ -128,28 +134,31 @@ int main(int argc, char** argv) {
         key.start();
         splitting.storedAfterMs.push_back(storedAfter(model, key));
         spinFor(300);
-        splitting.worstStallMs = std::max(splitting.worstStallMs, meter.worstMs());
+        splitting.add(meter);
 
         meter.reset();
         key.start();
         model.mergeSeg(row + 1, QStringLiteral("A new line"));
         merging.storedAfterMs.push_back(storedAfter(model, key));
         spinFor(300);
-        merging.worstStallMs = std::max(merging.worstStallMs, meter.worstMs());
+        merging.add(meter);
     }
     const int rowsLeft = model.segsItemModel()->rowCount();
 
-    std::printf("%d segments, %d rounds (typing, split, merge; rows 3 and %d alternately)\n", segments, rounds,
-                segments / 2);
-    std::printf("open: %.0f ms to the rows, longest GUI stall %.1f ms\n", openMs, openStall);
+    std::printf("%d segments, %d rounds (typing, split, merge; rows 3 and %d alternately)\n", segments,
+                rounds, segments / 2);
+    std::printf("open: %.0f ms to the rows, longest GUI stall %.1f ms (busy %.1f ms)\n", openMs, openStall,
+                openBusy);
     const struct {
         const char* name;
         const Figures& f;
     } rows[] = {{"type a word", typing}, {"split (line break)", splitting}, {"merge (backspace)", merging}};
-    std::printf("%-20s %18s %18s %18s\n", "edit", "stored after: med", "max", "longest GUI stall");
+    std::printf("%-20s %18s %18s %18s %12s\n", "edit", "stored after: med", "max", "longest GUI stall",
+                "(busy)");
     for (const auto& r : rows) {
-        std::printf("%-20s %15.0f ms %15.0f ms %15.1f ms\n", r.name, median(r.f.storedAfterMs),
-                    *std::max_element(r.f.storedAfterMs.begin(), r.f.storedAfterMs.end()), r.f.worstStallMs);
+        std::printf("%-20s %15.0f ms %15.0f ms %15.1f ms %9.1f ms\n", r.name, median(r.f.storedAfterMs),
+                    *std::max_element(r.f.storedAfterMs.begin(), r.f.storedAfterMs.end()), r.f.worstStallMs,
+                    r.f.worstBusyMs);
     }
     model.close();
     waitUntil([&]() { return !model.isClosing(); }, 10000);

@@ -16,6 +16,7 @@
 #include "tests/support/testvoices.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QUrl>
 
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make the voice: %s\n", err.c_str());
         return 1;
     }
-    const std::string folder = makeBenchProject("hour", "voice", std::vector<std::string>(segments, "Words."));
+    const std::string folder =
+        makeBenchProject("hour", "voice", std::vector<std::string>(segments, "Words."));
     if (folder.empty() || !giveCurrentAudio(folder, minutes * 60 / segments)) {
         std::fprintf(stderr, "cannot make the project audio\n");
         return 1;
@@ -105,20 +107,27 @@ int main(int argc, char** argv) {
     waitUntil([&]() { return model.isOpened(); }, 30000);
     StallMeter meter;
 
-    // Play-all: press to sound.
-    double soundMs = -1;
-    {
-        SoundWatch watch(soundFile);
-        const auto pressed = std::chrono::steady_clock::now();
-        model.playAll();
-        waitUntil([&]() { return watch.heard(); }, 120000);
-        if (watch.heard()) {
-            soundMs = msBetween(pressed, watch.when());
+    // Play-all: press to sound, the first time (the audio device opens) and again.
+    double soundMs[2] = {-1, -1};
+    double playStall[2] = {0, 0};
+    double playBusy[2] = {0, 0};
+    for (int round = 0; round < 2; ++round) {
+        meter.reset();
+        {
+            QFile::resize(QString::fromStdString(soundFile), 0);
+            SoundWatch watch(soundFile);
+            const auto pressed = std::chrono::steady_clock::now();
+            model.playAll();
+            waitUntil([&]() { return watch.heard(); }, 120000);
+            if (watch.heard()) {
+                soundMs[round] = msBetween(pressed, watch.when());
+            }
         }
+        playStall[round] = meter.worstMs();
+        playBusy[round] = meter.worstBusyMs();
+        model.stopPlayingAll();
+        spinFor(500);
     }
-    const double playStall = meter.worstMs();
-    model.stopPlayingAll();
-    spinFor(500);
 
     // Export as one MP3, from pressing Save to the result.
     const QString exportDir = QString::fromStdString(home.path() + "/exports");
@@ -134,6 +143,7 @@ int main(int argc, char** argv) {
     waitUntil([&]() { return !boxes.isEmpty(); }, 3600 * 1000);
     const double exportMs = msSince(exporting);
     const double exportStall = meter.worstMs();
+    const double exportBusy = meter.worstBusyMs();
 
     QElapsedTimer program;
     program.start();
@@ -142,13 +152,15 @@ int main(int argc, char** argv) {
     const double programMs = msSince(program);
 
     std::printf("%.0f minutes in %d segments\n", minutes, segments);
-    std::printf("play-all, press to sound (join, decode, start): %.0f ms; longest GUI stall %.1f ms\n", soundMs,
-                playStall);
-    std::printf("export as one MP3 (join, encode): %.2f s [%s]; longest GUI stall %.1f ms\n", exportMs / 1000,
-                boxes.value(0).toStdString().c_str(), exportStall);
+    std::printf(
+        "play-all, press to sound (join, decode, start): %.0f ms, longest GUI stall %.1f ms (busy %.1f ms); "
+        "again: %.0f ms, %.1f ms (%.1f ms)\n",
+        soundMs[0], playStall[0], playBusy[0], soundMs[1], playStall[1], playBusy[1]);
+    std::printf("export as one MP3 (join, encode): %.2f s [%s]; longest GUI stall %.1f ms (busy %.1f ms)\n",
+                exportMs / 1000, boxes.value(0).toStdString().c_str(), exportStall, exportBusy);
     std::printf("ffmpeg program on the joined WAV: %.2f s%s; ratio %.2f\n", programMs / 1000,
                 programOk ? "" : " (FAILED)", exportMs / programMs);
     model.close();
     waitUntil([&]() { return !model.isClosing(); }, 60000);
-    return soundMs >= 0 && programOk ? 0 : 1;
+    return soundMs[0] >= 0 && soundMs[1] >= 0 && programOk ? 0 : 1;
 }
