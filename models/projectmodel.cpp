@@ -1,7 +1,6 @@
 // ProjectModel: construction, destruction, properties, opening and closing.
 #include "models/projectmodel.h"
 
-#include "common/logging.h"
 #include "common/messageboxcontext.h"
 #include "common/myitemmodel.h"
 #include "common/q2str.h"
@@ -183,10 +182,10 @@ void ProjectModel::open(const QString& path) {
     setIsOpening(true);
     const std::string folder = q2str(path);
     backend_->job([folder](ProjectModelBackend& b) { return openProject(b, folder); },
-                  [this](const ProjectOpenResult& r) { applyOpen(r); });
+                  [this](ProjectOpenResult& r) { applyOpen(r); });
 }
 
-void ProjectModel::applyOpen(const ProjectOpenResult& r) {
+void ProjectModel::applyOpen(ProjectOpenResult& r) {
     setIsOpening(false);
     if (!r.ok) {
         showError(r.noDefaultVoice ? tr("IDS_NO_DEFAULT_VOICE") : richText(r.error));
@@ -196,8 +195,8 @@ void ProjectModel::applyOpen(const ProjectOpenResult& r) {
     if (closeRequested_) {
         return;
     }
-    segs_ = r.segs;
-    voicesById_ = r.voices;
+    segs_ = std::move(r.segs);
+    voicesById_ = std::move(r.voices);
     wavPath_ = str2q(r.wavPath);
     setProjectName(str2q(r.name));
     setCreated(QDateTime::fromSecsSinceEpoch(r.created));

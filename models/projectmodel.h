@@ -187,7 +187,7 @@ private:
     const ProjectVoice& voiceOf(int voiceId) const;
     QVariant rowValue(int row, int role) const;
     std::vector<int> allSegIds() const;
-    void applyOpen(const ProjectOpenResult& result);
+    void applyOpen(ProjectOpenResult& result);
     void beginBusy();
     void endBusy();
     void requestFocus(int segId, int cursor);

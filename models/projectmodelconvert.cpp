@@ -60,6 +60,9 @@ ConversionPlanResult planJob(ProjectModelBackend& b, const std::vector<int>& ids
                 b.keepConverted(seg);
                 r.recorded.push_back(seg);
                 plan.seg = seg;
+            } else {
+                qCWarning(lcModels) << "cannot record segment" << id
+                                    << "as silent:" << project.db.lastError().c_str();
             }
             plan.upToDate = true;
             r.plans.push_back(plan);
@@ -252,9 +255,9 @@ void ProjectModel::planConversion(const std::shared_ptr<ConversionRun>& run) {
 }
 
 void ProjectModel::feedWorkers(const std::shared_ptr<ConversionRun>& run) {
-    // One sentence waits beside the running ones, so the manager starts the next worker ahead; the rest
-    // stay here, where a failure or a cancel simply stops handing them out.
-    const int limit = workers_->max() + 1;
+    // Two sentences wait beside the running ones: when one starts, the other lets the manager start the
+    // next worker ahead. The rest stay here, where a failure or a cancel simply stops handing them out.
+    const int limit = workers_->max() + 2;
     while (!run->reported && !run->cancelled && !run->waiting.empty() &&
            run->submitted - run->answered < limit) {
         const auto [planIndex, sentence] = run->waiting.front();

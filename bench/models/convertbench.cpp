@@ -3,7 +3,10 @@
 // (the conversion worker's own function, loading the voice once), in the same run. Also prints the
 // longest stall of the GUI thread's event loop while the model converts.
 //
-//   bench_projectmodel_convert [segments=200]
+//   bench_projectmodel_convert [segments=200] [--throughput]
+//
+// With --throughput, tts_throughput then runs the same sentences through TTSTaskMgr alone, for the cost of
+// the model itself.
 
 #include "bench/models/benchsupport.h"
 #include "common/qt_osdirs.h"
@@ -18,9 +21,11 @@
 #include "voices/localvoices.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,6 +61,7 @@ int main(int argc, char** argv) {
         qputenv("SDL_AUDIODRIVER", "dummy");
     }
     const int segments = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const bool throughput = argc > 2 && std::strcmp(argv[2], "--throughput") == 0;
     TempHome home;
     TestVoiceSpec spec;
     spec.uid = "bench";
@@ -128,5 +134,14 @@ int main(int argc, char** argv) {
         modelMs / inProcessMs, stallMs, busyMs);
     model.close();
     waitUntil([&]() { return !model.isClosing(); }, 60000);
+    if (throughput) {
+        // Its text is the same rotation of the same phrases, so these are the same sentences.
+        QProcess raw;
+        raw.setProcessChannelMode(QProcess::ForwardedChannels);
+        raw.start(QStringLiteral(TTS_THROUGHPUT),
+                  {QStringLiteral("--sentences"), QString::number(sentences.size()),
+                   QStringLiteral("--workers"), QString::number(tts_threads())});
+        raw.waitForFinished(-1);
+    }
     return converted == segments ? 0 : 1;
 }
