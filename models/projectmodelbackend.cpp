@@ -27,16 +27,18 @@ void ProjectModelBackend::close(std::function<void()> then) {
 
 void ProjectModelBackend::dispose(ProjectModelBackend* backend) {
     backend->poster_.detach();
-    // Deleted on the GUI thread once the thread has ended; a PDF export still running there needs the
-    // GUI thread, so nobody may wait for it here.
-    connect(&backend->thread_, &QThread::finished, backend, &QObject::deleteLater);
-    if (!backend->thread_.isRunning()) {
-        delete backend;
+    deleteAfterThread(backend, backend->thread_, [backend]() { backend->project.reset(); });
+}
+
+void deleteAfterThread(QObject* owner, QueueThread& thread, std::function<void()> last) {
+    QObject::connect(&thread, &QThread::finished, owner, &QObject::deleteLater);
+    if (!thread.isRunning()) {
+        delete owner;
         return;
     }
-    backend->thread_.run([backend]() {
-        backend->project.reset();
-        backend->thread_.quit();
+    thread.run([&thread, last = std::move(last)]() {
+        last();
+        thread.quit();
     });
 }
 

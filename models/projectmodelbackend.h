@@ -39,6 +39,10 @@ private:
     PostToThreadHandler handler_;
 };
 
+// Deletes owner on the GUI thread once thread has ended: at once when it is not running, else after the
+// jobs queued so far and then last have run. Nobody waits: a job may need the GUI thread to end.
+void deleteAfterThread(QObject* owner, QueueThread& thread, std::function<void()> last);
+
 class ProjectModelBackend : public QObject {
 public:
     explicit ProjectModelBackend(QThread* guiThread);

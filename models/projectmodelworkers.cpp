@@ -52,13 +52,6 @@ void ProjectModelWorkers::checkIdle(const std::function<void()>& then) {
 
 void ProjectModelWorkers::dispose(ProjectModelWorkers* workers) {
     workers->poster_.detach();
-    connect(&workers->thread_, &QThread::finished, workers, &QObject::deleteLater);
-    if (!workers->thread_.isRunning()) {
-        delete workers;
-        return;
-    }
-    workers->thread_.run([workers]() {
-        workers->mgr_.reset(); // waits for the running workers, dropping their reports
-        workers->thread_.quit();
-    });
+    // Waits for the running workers, dropping their reports.
+    deleteAfterThread(workers, workers->thread_, [workers]() { workers->mgr_.reset(); });
 }

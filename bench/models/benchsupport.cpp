@@ -3,7 +3,7 @@
 #include "common/qt_osdirs.h"
 #include "project/ttsproject.h"
 #include "tests/support/testaudio.h"
-#include "voices/localvoices.h"
+#include "tests/support/testvoices.h"
 
 #include <algorithm>
 #include <chrono>
@@ -48,13 +48,20 @@ void StallMeter::reset() {
     worstBusy_ = 0;
 }
 
-std::string makeBenchProject(const std::string& name, const std::string& voiceUid,
-                             const std::vector<std::string>& texts) {
-    LocalVoice voice;
-    if (!findLocalVoice(voiceUid, 0, voice)) {
-        std::fprintf(stderr, "voice %s is not installed\n", voiceUid.c_str());
-        return std::string();
+bool makeBenchVoice(const std::string& uid, bool bench, LocalVoice& voice) {
+    TestVoiceSpec spec;
+    spec.uid = uid;
+    spec.bench = bench;
+    std::string err;
+    if (!makeTestVoice(voicesRoot(), spec, err) || !findLocalVoice(uid, 0, voice)) {
+        std::fprintf(stderr, "cannot make the voice %s: %s\n", uid.c_str(), err.c_str());
+        return false;
     }
+    return true;
+}
+
+std::string makeBenchProject(const std::string& name, const LocalVoice& voice,
+                             const std::vector<std::string>& texts) {
     ProjectVoice row;
     row.uid = voice.uid;
     row.spk = voice.spk;

@@ -3,6 +3,7 @@
 // projects made with the product's own storage.
 
 #include "project/projecttypes.h"
+#include "voices/localvoices.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -29,9 +30,13 @@ private:
     qint64 worstBusy_ = 0;
 };
 
-// A new project in the projects folder with one segment per text, default voice (uid, speaker 0).
-// Returns its folder, or "" with a message on standard error.
-std::string makeBenchProject(const std::string& name, const std::string& voiceUid,
+// Installs a generated voice (the realistic benchmark voice when `bench`); false with a message on
+// standard error.
+bool makeBenchVoice(const std::string& uid, bool bench, LocalVoice& voice);
+
+// A new project in the projects folder with one segment per text, spoken by the voice. Returns its
+// folder, or "" with a message on standard error.
+std::string makeBenchProject(const std::string& name, const LocalVoice& voice,
                              const std::vector<std::string>& texts);
 
 // Gives every segment current audio of the given length (a tone), as if converted long ago.

@@ -9,12 +9,10 @@
 // the model itself.
 
 #include "bench/models/benchsupport.h"
-#include "common/qt_osdirs.h"
 #include "models/projectmodel.h"
 #include "project/ttsproject.h"
 #include "tests/support/eventloop.h"
 #include "tests/support/temphome.h"
-#include "tests/support/testvoices.h"
 #include "tts/ttsconverter.h"
 #include "tts/ttssentences.h"
 #include "tts/ttsworker.h"
@@ -63,13 +61,8 @@ int main(int argc, char** argv) {
     const int segments = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const bool throughput = argc > 2 && std::strcmp(argv[2], "--throughput") == 0;
     TempHome home;
-    TestVoiceSpec spec;
-    spec.uid = "bench";
-    spec.bench = true;
-    std::string err;
     LocalVoice voice;
-    if (!makeTestVoice(voicesRoot(), spec, err) || !findLocalVoice("bench", 0, voice)) {
-        std::fprintf(stderr, "cannot make the benchmark voice: %s\n", err.c_str());
+    if (!makeBenchVoice("bench", true, voice)) {
         return 1;
     }
     const std::vector<std::string> texts = segmentTexts(segments);
@@ -80,7 +73,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    const std::string folder = makeBenchProject("convert", "bench", texts);
+    const std::string folder = makeBenchProject("convert", voice, texts);
     if (folder.empty()) {
         return 1;
     }

@@ -9,9 +9,6 @@
 #include "models/projectmodel.h"
 #include "tests/support/eventloop.h"
 #include "tests/support/temphome.h"
-#include "tests/support/testvoices.h"
-
-#include "common/qt_osdirs.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
@@ -73,18 +70,15 @@ int main(int argc, char** argv) {
     const int segments = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     TempHome home;
-    TestVoiceSpec spec;
-    spec.uid = "voice";
-    std::string err;
-    if (!makeTestVoice(voicesRoot(), spec, err)) {
-        std::fprintf(stderr, "cannot make the voice: %s\n", err.c_str());
+    LocalVoice voice;
+    if (!makeBenchVoice("voice", false, voice)) {
         return 1;
     }
     std::vector<std::string> texts;
     for (int i = 0; i < segments; ++i) {
         texts.push_back("Segment " + std::to_string(i + 1) + " holds a sentence or two of ordinary text.");
     }
-    const std::string folder = makeBenchProject("edit", "voice", texts);
+    const std::string folder = makeBenchProject("edit", voice, texts);
     if (folder.empty()) {
         return 1;
     }

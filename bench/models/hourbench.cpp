@@ -8,12 +8,10 @@
 
 #include "bench/models/benchsupport.h"
 #include "common/messageboxcontext.h"
-#include "common/qt_osdirs.h"
 #include "models/projectmodel.h"
 #include "tests/support/eventloop.h"
 #include "tests/support/temphome.h"
 #include "tests/support/testaudio.h"
-#include "tests/support/testvoices.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,15 +83,11 @@ int main(int argc, char** argv) {
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", QByteArray::fromStdString(soundFile));
     QGuiApplication app(argc, argv);
-    TestVoiceSpec spec;
-    spec.uid = "voice";
-    std::string err;
-    if (!makeTestVoice(voicesRoot(), spec, err)) {
-        std::fprintf(stderr, "cannot make the voice: %s\n", err.c_str());
+    LocalVoice voice;
+    if (!makeBenchVoice("voice", false, voice)) {
         return 1;
     }
-    const std::string folder =
-        makeBenchProject("hour", "voice", std::vector<std::string>(segments, "Words."));
+    const std::string folder = makeBenchProject("hour", voice, std::vector<std::string>(segments, "Words."));
     if (folder.empty() || !giveCurrentAudio(folder, minutes * 60 / segments)) {
         std::fprintf(stderr, "cannot make the project audio\n");
         return 1;
