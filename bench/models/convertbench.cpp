@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
     model.close();
     waitUntil([&]() { return !model.isClosing(); }, 60000);
     if (throughput) {
+        std::fflush(stdout);
         // Its text is the same rotation of the same phrases, so these are the same sentences.
         QProcess raw;
         raw.setProcessChannelMode(QProcess::ForwardedChannels);
