@@ -3,6 +3,7 @@
 #include "common/messageboxcontext.h"
 #include "models/homemodel.h"
 #include "models/mainmodel.h"
+#include "models/projectmodel.h"
 #include "models/projectsettingformmodel.h"
 #include "models/projectsmodel.h"
 #include "models/voiceselectormodel.h"
@@ -14,6 +15,7 @@ void registerQmlTypes() {
     qmlRegisterType<MessageBoxContext>("MessageBoxContext", 1, 0, "MessageBoxContext");
     qmlRegisterType<VoiceSelectorModel>("VoiceSelectorModel", 1, 0, "VoiceSelectorModel");
     qmlRegisterType<ProjectSettingFormModel>("ProjectSettingFormModel", 1, 0, "ProjectSettingFormModel");
+    qmlRegisterType<ProjectModel>("ProjectModel", 1, 0, "ProjectModel");
     qmlRegisterType<HomeModel>("HomeModel", 1, 0, "HomeModel");
     qmlRegisterType<ProjectsModel>("ProjectsModel", 1, 0, "ProjectsModel");
     qmlRegisterType<MainModel>("MainModel", 1, 0, "MainModel");

@@ -208,6 +208,42 @@
         <source>Exported Completed!</source>
         <translation>Export completed!</translation>
     </message>
+    <message>
+        <source>Voice %1(%2) is unavailable. Please select another voice.</source>
+        <translation>Voice %1(%2) is unavailable. Please select another voice.</translation>
+    </message>
+    <message>
+        <source>Converting...</source>
+        <translation>Converting...</translation>
+    </message>
+    <message>
+        <source>Converting...%1%</source>
+        <translation>Converting...%1%</translation>
+    </message>
+    <message>
+        <source>The project file "manifest" could not be read, so the name was not changed.</source>
+        <translation>The project file "manifest" could not be read, so the name was not changed.</translation>
+    </message>
+    <message>
+        <source>Choose a folder to export into.</source>
+        <translation>Choose a folder to export into.</translation>
+    </message>
+    <message>
+        <source>Unknown audio format: %1</source>
+        <translation>Unknown audio format: %1</translation>
+    </message>
+    <message>
+        <source>Unknown text format: %1</source>
+        <translation>Unknown text format: %1</translation>
+    </message>
+    <message>
+        <source>The segment to export no longer exists.</source>
+        <translation>The segment to export no longer exists.</translation>
+    </message>
+    <message>
+        <source>The project has no text to export.</source>
+        <translation>The project has no text to export.</translation>
+    </message>
 </context>
 <context>
     <name>Projects</name>

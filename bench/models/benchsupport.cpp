@@ -1,0 +1,113 @@
+#include "bench/models/benchsupport.h"
+
+#include "common/qt_osdirs.h"
+#include "project/ttsproject.h"
+#include "tests/support/testaudio.h"
+#include "tests/support/testvoices.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include <time.h>
+
+namespace {
+
+constexpr int kTickMs = 4;
+
+qint64 threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<qint64>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+} // namespace
+
+StallMeter::StallMeter() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(kTickMs);
+    QObject::connect(&timer_, &QTimer::timeout, [this]() {
+        const qint64 now = clock_.nsecsElapsed();
+        const qint64 busy = threadCpuNs();
+        worst_ = std::max(worst_, now - last_ - kTickMs * 1000000LL);
+        worstBusy_ = std::max(worstBusy_, busy - lastBusy_);
+        last_ = now;
+        lastBusy_ = busy;
+    });
+    clock_.start();
+    lastBusy_ = threadCpuNs();
+    timer_.start();
+}
+
+void StallMeter::reset() {
+    last_ = clock_.nsecsElapsed();
+    lastBusy_ = threadCpuNs();
+    worst_ = 0;
+    worstBusy_ = 0;
+}
+
+bool makeBenchVoice(const std::string& uid, bool bench, LocalVoice& voice) {
+    TestVoiceSpec spec;
+    spec.uid = uid;
+    spec.bench = bench;
+    std::string err;
+    if (!makeTestVoice(voicesRoot(), spec, err) || !findLocalVoice(uid, 0, voice)) {
+        std::fprintf(stderr, "cannot make the voice %s: %s\n", uid.c_str(), err.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string makeBenchProject(const std::string& name, const LocalVoice& voice,
+                             const std::vector<std::string>& texts) {
+    ProjectVoice row;
+    row.uid = voice.uid;
+    row.spk = voice.spk;
+    row.name = voice.name;
+    const std::filesystem::path folder = std::filesystem::path(projectsDir()) / name;
+    TTSProject project;
+    std::vector<ProjectSeg> segs(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        segs[i].text = texts[i];
+    }
+    if (!project.create(folder, name, row, 1.0f) || !project.db.insertSegsAfter(0, segs, 0, 0)) {
+        std::fprintf(stderr, "cannot make the project: %s %s\n", project.lastError().c_str(),
+                     project.db.lastError().c_str());
+        return std::string();
+    }
+    return folder.string();
+}
+
+bool giveCurrentAudio(const std::string& folder, double secondsPerSegment) {
+    // Audio of the second in which a segment changed counts as stale.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    TTSProject project;
+    if (!project.open(folder)) {
+        return false;
+    }
+    std::vector<ProjectSeg> segs;
+    project.db.segs([&segs](const ProjectSeg& seg) { segs.push_back(seg); });
+    for (ProjectSeg& seg : segs) {
+        const double frequency = 200 + 20 * (seg.id % 20);
+        if (!writeTestWav(project.segWav(seg.id).string(), testTone(secondsPerSegment, 22050, frequency, 0.3),
+                          22050, 1) ||
+            !project.db.updateConverted(seg, secondsPerSegment, 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+double msSince(const QElapsedTimer& timer) {
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Shared pieces of the editor model benchmarks: a meter of the GUI thread's event-loop latency, and
+// projects made with the product's own storage.
+
+#include "project/projecttypes.h"
+#include "voices/localvoices.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+// A timer due every few milliseconds on the GUI thread; the longest lateness of a tick is the longest
+// time the event loop could not run. On a shared machine part of that is waiting for a processor, so
+// the thread's own processor time between two ticks is kept too: the longest time the thread was busy.
+class StallMeter {
+public:
+    StallMeter();
+    void reset();
+    double worstMs() const { return worst_ / 1e6; }
+    double worstBusyMs() const { return worstBusy_ / 1e6; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 lastBusy_ = 0;
+    qint64 worst_ = 0;
+    qint64 worstBusy_ = 0;
+};
+
+// Installs a generated voice (the realistic benchmark voice when `bench`); false with a message on
+// standard error.
+bool makeBenchVoice(const std::string& uid, bool bench, LocalVoice& voice);
+
+// A new project in the projects folder with one segment per text, spoken by the voice. Returns its
+// folder, or "" with a message on standard error.
+std::string makeBenchProject(const std::string& name, const LocalVoice& voice,
+                             const std::vector<std::string>& texts);
+
+// Gives every segment current audio of the given length (a tone), as if converted long ago.
+bool giveCurrentAudio(const std::string& folder, double secondsPerSegment);
+
+double msSince(const QElapsedTimer& timer);
+double median(std::vector<double> values);

@@ -1,0 +1,160 @@
+// Editing a 10,000-segment project through the editor model, shown in a list view as the editor page
+// shows it: opening, typing, splitting and merging near the top and in the middle of the list. Prints
+// the longest stall of the GUI thread's event loop and how long after the last keystroke each edit was
+// stored (the model stores 500 ms after the last change).
+//
+//   bench_projectmodel_edit [segments=10000] [rounds=10]
+
+#include "bench/models/benchsupport.h"
+#include "models/projectmodel.h"
+#include "tests/support/eventloop.h"
+#include "tests/support/temphome.h"
+
+#include <QAbstractItemModel>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQuickView>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kListQml[] = R"(
+import QtQuick 2.9
+ListView {
+    width: 800; height: 900
+    model: segs
+    spacing: 8
+    delegate: TextEdit { width: 700; wrapMode: TextEdit.Wrap; text: segtext; textFormat: TextEdit.PlainText }
+}
+)";
+
+struct Figures {
+    std::vector<double> storedAfterMs;
+    double worstStallMs = 0;
+    double worstBusyMs = 0;
+    void add(const StallMeter& meter) {
+        worstStallMs = std::max(worstStallMs, meter.worstMs());
+        worstBusyMs = std::max(worstBusyMs, meter.worstBusyMs());
+    }
+};
+
+// Waits for the model's next store to come back; the time from `since`.
+double storedAfter(ProjectModel& model, const QElapsedTimer& since) {
+    waitUntil([&]() { return model.isLoading(); }, 5000);
+    waitUntil([&]() { return !model.isLoading(); }, 5000);
+    return msSince(since);
+}
+
+// Types a word letter by letter into row `row` (a keystroke every 120 ms), then waits for the store.
+double typeWord(ProjectModel& model, int row, const QString& before, const QString& word) {
+    QString text = before;
+    QElapsedTimer lastKey;
+    for (const QChar c : word) {
+        text += c;
+        model.segTextChanged(row, text.size(), text);
+        lastKey.start();
+        spinFor(120);
+    }
+    return storedAfter(model, lastKey);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    const int segments = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+    TempHome home;
+    LocalVoice voice;
+    if (!makeBenchVoice("voice", false, voice)) {
+        return 1;
+    }
+    std::vector<std::string> texts;
+    for (int i = 0; i < segments; ++i) {
+        texts.push_back("Segment " + std::to_string(i + 1) + " holds a sentence or two of ordinary text.");
+    }
+    const std::string folder = makeBenchProject("edit", voice, texts);
+    if (folder.empty()) {
+        return 1;
+    }
+
+    ProjectModel model;
+    QQuickView view;
+    view.rootContext()->setContextProperty(QStringLiteral("segs"), model.segsItemModel());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    const QString qml = QString::fromStdString(home.path() + "/list.qml");
+    QFile file(qml);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kListQml) < 0) {
+        return 1;
+    }
+    file.close();
+    view.setSource(QUrl::fromLocalFile(qml));
+    view.show();
+    spinFor(500); // the empty list's first frame
+    StallMeter meter;
+    QElapsedTimer opening;
+    opening.start();
+    model.open(QString::fromStdString(folder));
+    waitUntil([&]() { return model.isOpened(); }, 30000);
+    const double openMs = msSince(opening);
+    spinFor(300);
+    const double openStall = meter.worstMs();
+    const double openBusy = meter.worstBusyMs();
+    if (model.segsItemModel()->rowCount() != segments) {
+        std::fprintf(stderr, "opened %d rows, expected %d\n", model.segsItemModel()->rowCount(), segments);
+        return 1;
+    }
+
+    Figures typing, splitting, merging;
+    for (int round = 0; round < rounds; ++round) {
+        const int row = round % 2 == 0 ? 3 : segments / 2; // on screen, then far down the list
+        const QString original = model.segsItemModel()
+                                     ->data(model.segsItemModel()->index(row, 0), 4) // segtext
+                                     .toString();
+        meter.reset();
+        typing.storedAfterMs.push_back(typeWord(model, row, original, QStringLiteral(" extra")));
+        typing.add(meter);
+
+        meter.reset();
+        const QString typed = original + QStringLiteral(" extra");
+        QElapsedTimer key;
+        const QString split = typed + QStringLiteral("\nA new line");
+        model.segTextChanged(row, split.size(), split);
+        key.start();
+        splitting.storedAfterMs.push_back(storedAfter(model, key));
+        spinFor(300);
+        splitting.add(meter);
+
+        meter.reset();
+        key.start();
+        model.mergeSeg(row + 1, QStringLiteral("A new line"));
+        merging.storedAfterMs.push_back(storedAfter(model, key));
+        spinFor(300);
+        merging.add(meter);
+    }
+    const int rowsLeft = model.segsItemModel()->rowCount();
+
+    std::printf("%d segments, %d rounds (typing, split, merge; rows 3 and %d alternately)\n", segments,
+                rounds, segments / 2);
+    std::printf("open: %.0f ms to the rows, longest GUI stall %.1f ms (busy %.1f ms)\n", openMs, openStall,
+                openBusy);
+    const struct {
+        const char* name;
+        const Figures& f;
+    } rows[] = {{"type a word", typing}, {"split (line break)", splitting}, {"merge (backspace)", merging}};
+    std::printf("%-20s %18s %18s %18s %12s\n", "edit", "stored after: med", "max", "longest GUI stall",
+                "(busy)");
+    for (const auto& r : rows) {
+        std::printf("%-20s %15.0f ms %15.0f ms %15.1f ms %9.1f ms\n", r.name, median(r.f.storedAfterMs),
+                    *std::max_element(r.f.storedAfterMs.begin(), r.f.storedAfterMs.end()), r.f.worstStallMs,
+                    r.f.worstBusyMs);
+    }
+    model.close();
+    waitUntil([&]() { return !model.isClosing(); }, 10000);
+    return rowsLeft == segments ? 0 : 1;
+}

@@ -1,0 +1,111 @@
+#include "models/projectmodelbackend.h"
+
+void ProjectModelPoster::post(std::function<void()> fn) {
+    QMutexLocker lock(&mutex_);
+    if (attached_) {
+        handler_.postToThread(std::move(fn), gui_);
+    }
+}
+
+void ProjectModelPoster::detach() {
+    QMutexLocker lock(&mutex_);
+    attached_ = false;
+    handler_.reset();
+}
+
+ProjectModelBackend::ProjectModelBackend(QThread* guiThread) : poster_(guiThread) {}
+
+ProjectModelBackend::~ProjectModelBackend() = default;
+
+void ProjectModelBackend::run(std::function<void()> job) {
+    thread_.run(std::move(job));
+}
+
+void ProjectModelBackend::close(std::function<void()> then) {
+    thread_.close(std::move(then));
+}
+
+void ProjectModelBackend::dispose(ProjectModelBackend* backend) {
+    backend->poster_.detach();
+    deleteAfterThread(backend, backend->thread_, [backend]() { backend->project.reset(); });
+}
+
+void deleteAfterThread(QObject* owner, QueueThread& thread, std::function<void()> last) {
+    QObject::connect(&thread, &QThread::finished, owner, &QObject::deleteLater);
+    if (!thread.isRunning()) {
+        delete owner;
+        return;
+    }
+    thread.run([&thread, last = std::move(last)]() {
+        last();
+        thread.quit();
+    });
+}
+
+const ProjectSeg* ProjectModelBackend::find(int segId) const {
+    auto it = stored_.find(segId);
+    return it == stored_.end() ? nullptr : &it->second.seg;
+}
+
+uint64_t ProjectModelBackend::version(int segId) const {
+    auto it = stored_.find(segId);
+    return it == stored_.end() ? 0 : it->second.version;
+}
+
+void ProjectModelBackend::keep(const ProjectSeg& seg) {
+    stored_[seg.id] = Stored{seg, ++lastVersion_};
+}
+
+void ProjectModelBackend::keepConverted(const ProjectSeg& seg) {
+    auto it = stored_.find(seg.id);
+    if (it != stored_.end()) {
+        it->second.seg.converted = seg.converted;
+        it->second.seg.seconds = seg.seconds;
+        it->second.seg.sentences = seg.sentences;
+    }
+}
+
+void ProjectModelBackend::drop(int segId) {
+    stored_.erase(segId);
+}
+
+void ProjectModelBackend::resetSegs(const std::vector<ProjectSeg>& segs) {
+    stored_.clear();
+    stored_.reserve(segs.size());
+    for (const ProjectSeg& seg : segs) {
+        keep(seg);
+    }
+}
+
+std::vector<std::pair<int, int64_t>> ProjectModelBackend::markDefaultVoiceSegsModified(int64_t now) {
+    std::vector<std::pair<int, int64_t>> modified;
+    for (auto& [id, stored] : stored_) {
+        if (stored.seg.voice_id == 0) {
+            stored.seg.modified = now;
+            stored.version = ++lastVersion_;
+            modified.emplace_back(id, now);
+        }
+    }
+    return modified;
+}
+
+ProjectVoice projectVoiceOf(const LocalVoice& voice) {
+    ProjectVoice row;
+    row.uid = voice.uid;
+    row.spk = voice.spk;
+    row.name = voice.name;
+    row.lang = voice.lang;
+    row.eng = voice.eng;
+    row.native = voice.native;
+    row.quality = voice.quality;
+    row.sex = voice.sex;
+    return row;
+}
+
+std::optional<LocalVoice> installedVoice(const ProjectVoice& voice) {
+    LocalVoice installed;
+    if (voice.uid.empty() || !findLocalVoice(voice.uid, voice.spk, installed)) {
+        return std::nullopt;
+    }
+    return installed;
+}

@@ -1,0 +1,470 @@
+// ProjectModel: conversion of segments to speech. A run first lets the edits queued before it be stored,
+// then plans on the project thread (which segments are stale, their voices and sentences), hands the
+// sentences to the worker processes a few at a time, joins each segment's sentence files on the project
+// thread, and records the audio only when the segment has not changed since it was planned.
+#include "models/projectmodel.h"
+
+#include "common/logging.h"
+#include "common/q2str.h"
+#include "common/tsfsys.h"
+#include "models/projectmodelbackend.h"
+#include "models/projectmodelconversion.h"
+#include "tts/ttsconverter.h"
+#include "tts/ttssentences.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct AssembleResult {
+    bool ok = true;
+    std::string error;
+    std::optional<ProjectSeg> recorded;
+};
+
+struct JoinResult {
+    bool ok = false;
+    std::string error;
+    std::vector<ProjectModel::SegPlayingSeconds> joined;
+};
+
+ConversionPlanResult planJob(ProjectModelBackend& b, const std::vector<int>& ids,
+                             const std::map<int, ProjectVoice>& voices) {
+    ConversionPlanResult r;
+    TTSProject& project = *b.project;
+    for (int id : ids) {
+        const ProjectSeg* stored = b.find(id);
+        if (!stored) {
+            continue;
+        }
+        SegmentPlan plan;
+        plan.segId = id;
+        plan.seg = *stored;
+        plan.segWav = project.segWav(id).string();
+        std::error_code ec;
+        if (stored->converted > stored->modified && tsfsys::exists(plan.segWav, ec)) {
+            plan.upToDate = true;
+            r.plans.push_back(plan);
+            continue;
+        }
+        if (!trim_text(stored->text).empty()) {
+            plan.sentences = tts_sentences(stored->text);
+        }
+        if (plan.sentences.empty()) {
+            // No text left, so no audio either, rather than the audio of the old text.
+            tsfsys::remove(plan.segWav, ec);
+            ProjectSeg seg = *stored;
+            if (project.db.updateConverted(seg, 0, 0)) {
+                b.keepConverted(seg);
+                r.recorded.push_back(seg);
+                plan.seg = seg;
+            } else {
+                qCWarning(lcModels) << "cannot record segment" << id
+                                    << "as silent:" << project.db.lastError().c_str();
+            }
+            plan.upToDate = true;
+            r.plans.push_back(plan);
+            continue;
+        }
+        auto found = voices.find(stored->voice_id);
+        const ProjectVoice voice = found == voices.end() ? ProjectVoice() : found->second;
+        std::optional<LocalVoice> installed = installedVoice(voice);
+        if (!installed) {
+            r.ok = false;
+            r.voiceName = voice.name;
+            r.voiceNative = voice.native;
+            r.plans.clear();
+            return r;
+        }
+        plan.voice = *installed;
+        plan.speed = stored->srate;
+        if (stored->srate == 0 && stored->voice_id == 0) {
+            auto defaultVoice = voices.find(0);
+            plan.speed = defaultVoice == voices.end() ? 0 : defaultVoice->second.srate;
+        }
+        plan.version = b.version(id);
+        // Sentence files left by an interrupted conversion never join the new audio.
+        tsfsys::removeAll(project.segSentencesDir(id), ec);
+        for (size_t i = 0; i < plan.sentences.size(); ++i) {
+            plan.sentenceWavs.push_back(project.segSentencesWav(id, static_cast<int>(i)).string());
+        }
+        r.plans.push_back(plan);
+    }
+    return r;
+}
+
+AssembleResult assembleJob(ProjectModelBackend& b, const SegmentPlan& plan) {
+    AssembleResult r;
+    std::error_code ec;
+    const fs::path sentenceDir = fs::path(plan.sentenceWavs.front()).parent_path();
+    if (!b.find(plan.segId)) {
+        tsfsys::removeAll(sentenceDir, ec); // removed meanwhile
+        return r;
+    }
+    std::vector<std::string> inputs;
+    for (const std::string& wav : plan.sentenceWavs) {
+        if (tsfsys::exists(wav, ec)) {
+            inputs.push_back(wav);
+        }
+    }
+    double seconds = 0;
+    if (!tts_merge(inputs, plan.segWav, seconds, r.error)) {
+        r.ok = false;
+        return r;
+    }
+    tsfsys::removeAll(sentenceDir, ec);
+    if (b.version(plan.segId) != plan.version) {
+        return r; // changed while it was converted: this audio is not the segment's any more
+    }
+    ProjectSeg seg = *b.find(plan.segId);
+    if (!b.project->db.updateConverted(seg, seconds, static_cast<int>(plan.sentences.size()))) {
+        r.ok = false;
+        r.error = b.project->db.lastError();
+        return r;
+    }
+    b.keepConverted(seg);
+    r.recorded = seg;
+    return r;
+}
+
+JoinResult joinJob(ProjectModelBackend& b, const std::vector<int>& ids, const std::string& outPath) {
+    JoinResult r;
+    std::vector<std::string> inputs;
+    for (int id : ids) {
+        const fs::path wav = b.project->segWav(id);
+        std::error_code ec;
+        const uintmax_t size = fs::file_size(wav, ec);
+        if (ec) {
+            continue;
+        }
+        inputs.push_back(wav.string());
+        r.joined.push_back({id, size > 44 ? static_cast<double>(size - 44) / 44100.0 : 0.0});
+    }
+    double seconds = 0;
+    r.ok = tts_merge(inputs, outPath, seconds, r.error);
+    return r;
+}
+
+} // namespace
+
+void ProjectModel::convertSegs(SegSelector select, ConversionDone done) {
+    if (closeRequested_) {
+        return;
+    }
+    if (conversion_ && !conversion_->reported) {
+        // Replaced: what its workers finish is still recorded, but it reports nothing.
+        conversion_->cancel();
+    }
+    auto run = std::make_shared<ConversionRun>();
+    run->select = std::move(select);
+    run->done = std::move(done);
+    conversion_ = run;
+    bumpConvertTick();
+    setConvertingProgress(QString());
+    // Pending typing is stored first and the segments are chosen once it is back, so the conversion
+    // never records the audio of an older text as current.
+    flushEdits();
+    backend_->job([](ProjectModelBackend&) { return true; },
+                  [this, run](bool) {
+                      if (run != conversion_ || run->cancelled) {
+                          return;
+                      }
+                      run->outcome.ids = run->select();
+                      // Workers of a replaced run finish first: their sentence files would mix with
+                      // this run's.
+                      workers_->clearPending();
+                      whenWorkersIdle([this, run]() {
+                          if (run == conversion_ && !run->cancelled) {
+                              planConversion(run);
+                          }
+                      });
+                  });
+}
+
+void ProjectModel::convertMergeSegs(SegSelector select, const QString& outPath, ConversionDone done) {
+    if (closeRequested_) {
+        return;
+    }
+    setConvertTicks(1);
+    convertSegs(std::move(select), [this, outPath, done](const ConversionOutcome& outcome) {
+        setConvertTicks(0);
+        if (outPath.isEmpty()) {
+            done(outcome);
+            return;
+        }
+        beginBusy();
+        const std::string out = q2str(outPath);
+        backend_->job([ids = outcome.ids, out](ProjectModelBackend& b) { return joinJob(b, ids, out); },
+                      [this, outcome, done](const JoinResult& r) {
+                          endBusy();
+                          if (closeRequested_) {
+                              return;
+                          }
+                          if (!r.ok) {
+                              showError(richText(r.error));
+                              return;
+                          }
+                          ConversionOutcome joined = outcome;
+                          joined.joined = r.joined;
+                          done(joined);
+                      });
+    });
+}
+
+void ProjectModel::planConversion(const std::shared_ptr<ConversionRun>& run) {
+    const std::vector<int> ids = run->outcome.ids;
+    const std::map<int, ProjectVoice> voices = voicesById_;
+    backend_->job([ids, voices](ProjectModelBackend& b) { return planJob(b, ids, voices); },
+                  [this, run](const ConversionPlanResult& r) {
+                      for (const ProjectSeg& seg : r.recorded) {
+                          applyConverted(seg);
+                      }
+                      if (run != conversion_ || run->cancelled || run->reported) {
+                          return;
+                      }
+                      if (!r.ok) {
+                          finishConversion(run, false,
+                                           tr("Voice %1(%2) is unavailable. Please select another voice.")
+                                               .arg(richText(r.voiceName), richText(r.voiceNative)));
+                          return;
+                      }
+                      run->plans = r.plans;
+                      for (size_t i = 0; i < run->plans.size(); ++i) {
+                          const SegmentPlan& plan = run->plans[i];
+                          const int sentences = plan.upToDate ? 0 : static_cast<int>(plan.sentences.size());
+                          run->status.addSeg(plan.segId, sentences);
+                          for (int s = 0; s < sentences; ++s) {
+                              run->waiting.emplace_back(static_cast<int>(i), s);
+                          }
+                          run->outcome.segWavs[plan.segId] = str2q(plan.segWav);
+                          run->outcome.segs.push_back(plan.seg);
+                      }
+                      bumpConvertTick();
+                      feedWorkers(run);
+                      if (run->reported) {
+                          return;
+                      }
+                      bumpConvertTick();
+                      setConvertingProgress(tr("Converting..."));
+                      if (run->status.isAllFinished()) {
+                          finishConversion(run, true, QString());
+                      }
+                  });
+}
+
+void ProjectModel::feedWorkers(const std::shared_ptr<ConversionRun>& run) {
+    // Two sentences wait beside the running ones: when one starts, the other lets the manager start the
+    // next worker ahead. The rest stay here, where a failure or a cancel simply stops handing them out.
+    const int limit = workers_->max() + 2;
+    while (!run->reported && !run->cancelled && !run->waiting.empty() &&
+           run->submitted - run->answered < limit) {
+        const auto [planIndex, sentence] = run->waiting.front();
+        run->waiting.pop_front();
+        const SegmentPlan& plan = run->plans[static_cast<size_t>(planIndex)];
+        ++run->submitted;
+        workers_->convert(
+            plan.voice, plan.speed, plan.sentences[static_cast<size_t>(sentence)],
+            plan.sentenceWavs[static_cast<size_t>(sentence)], run->stop,
+            [this, run, planIndex = planIndex](bool ok, const std::string& message, double seconds) {
+                onSentenceDone(run, planIndex, ok, message, seconds);
+            });
+    }
+}
+
+void ProjectModel::onSentenceDone(const std::shared_ptr<ConversionRun>& run, int planIndex, bool ok,
+                                  const std::string& message, double seconds) {
+    ++run->answered;
+    if (!run->reported) {
+        const int segId = run->plans[static_cast<size_t>(planIndex)].segId;
+        if (!ok) {
+            if (!run->cancelled) {
+                finishConversion(run, false, tr("IDS_ERROR_OCCURED.") + richText(message));
+            }
+        } else {
+            postProgressTick(run);
+            run->status.addFinished(segId, seconds);
+            if (run->status.hasAllSentences(segId)) {
+                assembleSeg(run, planIndex);
+            }
+            feedWorkers(run);
+        }
+    }
+}
+
+void ProjectModel::assembleSeg(const std::shared_ptr<ConversionRun>& run, int planIndex) {
+    const SegmentPlan plan = run->plans[static_cast<size_t>(planIndex)];
+    backend_->job([plan](ProjectModelBackend& b) { return assembleJob(b, plan); },
+                  [this, run, segId = plan.segId](const AssembleResult& r) {
+                      if (r.recorded) {
+                          applyConverted(*r.recorded);
+                      }
+                      run->status.setAssembled(segId);
+                      if (run->reported || run->cancelled) {
+                          return;
+                      }
+                      bumpConvertTick();
+                      if (!r.ok) {
+                          finishConversion(run, false, tr("IDS_ERROR_OCCURED.") + richText(r.error));
+                      } else if (run->status.isAllFinished()) {
+                          finishConversion(run, true, QString());
+                      }
+                  });
+}
+
+void ProjectModel::finishConversion(const std::shared_ptr<ConversionRun>& run, bool ok,
+                                    const QString& richMessage) {
+    if (run->reported) {
+        return; // only the first end of a run is reported
+    }
+    run->reported = true;
+    run->waiting.clear();
+    *run->stop = true;
+    if (run == conversion_) {
+        workers_->clearPending();
+    }
+    postHandler_.postToThread(
+        [this, run, ok, richMessage]() {
+            if (run == conversion_) {
+                setConvertTicks(0);
+                setConvertingProgress(QString());
+                run->status.clear();
+            }
+            if (run->cancelled || closeRequested_) {
+                return;
+            }
+            if (ok) {
+                run->done(run->outcome);
+            } else {
+                showError(richMessage);
+            }
+        },
+        thread());
+}
+
+void ProjectModel::postProgressTick(const std::shared_ptr<ConversionRun>& run) {
+    postHandler_.postToThread(
+        [this, run]() {
+            if (run != conversion_ || run->reported || run->cancelled) {
+                return; // a tick that arrives after the end must not bring the progress back
+            }
+            bumpConvertTick();
+            int total = 0;
+            int finished = 0;
+            double seconds = 0;
+            run->status.total(total, finished, seconds);
+            setConvertingProgress(tr("Converting...%1%").arg(total > 0 ? finished * 100 / total : 0));
+        },
+        thread());
+}
+
+void ProjectModel::cancelConvert() {
+    if (convertTicks_ == 0 || closeRequested_) {
+        return;
+    }
+    const std::shared_ptr<ConversionRun> run = conversion_;
+    if (run) {
+        run->cancel();
+    }
+    beginBusy();
+    workers_->clearPending();
+    whenWorkersIdle([this, run]() {
+        // What the running workers finished is joined and recorded before the controls come back.
+        backend_->job([](ProjectModelBackend&) { return true; },
+                      [this, run](bool) {
+                          endBusy();
+                          if (run == conversion_) {
+                              setConvertTicks(0);
+                              setConvertingProgress(QString());
+                              if (run) {
+                                  run->status.clear();
+                              }
+                          }
+                      });
+    });
+}
+
+bool ProjectModel::isSegConverting(int idx) {
+    if (idx < 0 || idx >= static_cast<int>(segs_.size()) || !conversion_) {
+        return false;
+    }
+    return conversion_->status.isSegConverting(segs_[static_cast<size_t>(idx)].id);
+}
+
+void ProjectModel::applyConverted(const ProjectSeg& seg) {
+    const int row = rowOf(seg.id);
+    if (row >= 0) {
+        ProjectSeg& own = segs_[static_cast<size_t>(row)];
+        own.converted = seg.converted;
+        own.seconds = seg.seconds;
+        own.sentences = seg.sentences;
+    }
+}
+
+void ProjectModel::bumpConvertTick() {
+    ++convertTicks_;
+    emit isConvertingChanged();
+}
+
+void ProjectModel::setConvertTicks(int ticks) {
+    if (convertTicks_ != ticks) {
+        convertTicks_ = ticks;
+        emit isConvertingChanged();
+    }
+}
+
+void ProjectSegConvertStatus::addSeg(int segId, int total) {
+    QMutexLocker lock(&mutex_);
+    statuses_[segId] = Status{total, 0, 0, total == 0};
+}
+
+void ProjectSegConvertStatus::addFinished(int segId, double seconds) {
+    QMutexLocker lock(&mutex_);
+    Status& status = statuses_[segId];
+    ++status.finished;
+    status.seconds += seconds;
+}
+
+void ProjectSegConvertStatus::setAssembled(int segId) {
+    QMutexLocker lock(&mutex_);
+    statuses_[segId].assembled = true;
+}
+
+void ProjectSegConvertStatus::total(int& total, int& finished, double& seconds) const {
+    QMutexLocker lock(&mutex_);
+    total = finished = 0;
+    seconds = 0;
+    for (const auto& entry : statuses_) {
+        total += entry.second.total;
+        finished += entry.second.finished;
+        seconds += entry.second.seconds;
+    }
+}
+
+bool ProjectSegConvertStatus::isAllFinished() const {
+    QMutexLocker lock(&mutex_);
+    for (const auto& entry : statuses_) {
+        if (entry.second.finished < entry.second.total || !entry.second.assembled) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ProjectSegConvertStatus::isSegConverting(int segId) const {
+    QMutexLocker lock(&mutex_);
+    auto it = statuses_.find(segId);
+    return it != statuses_.end() && !it->second.assembled;
+}
+
+bool ProjectSegConvertStatus::hasAllSentences(int segId) const {
+    QMutexLocker lock(&mutex_);
+    auto it = statuses_.find(segId);
+    return it != statuses_.end() && it->second.finished >= it->second.total;
+}
+
+void ProjectSegConvertStatus::clear() {
+    QMutexLocker lock(&mutex_);
+    statuses_.clear();
+}

@@ -1,0 +1,214 @@
+// Export from the editor model: options checked first, the dated folder and its numbered variant, the
+// files written, and what a segment without text contributes.
+#include "tests/models/projectmodel_fixture.h"
+
+#include "tests/support/eventloop.h"
+#include "tests/support/testaudio.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDesktopServices>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Receives what the model asks the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The success notice as the user reads it (the translation is installed).
+QString exported() {
+    return QCoreApplication::translate("ProjectModel", "Exported Completed!");
+}
+
+} // namespace
+
+class ProjectModelExportTest : public ProjectModelTest {
+protected:
+    void SetUp() override {
+        ProjectModelTest::SetUp();
+        exportDir_ = home_.path() + "/exports";
+        fs::create_directory(exportDir_);
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher_, "open");
+    }
+    void TearDown() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        ProjectModelTest::TearDown();
+    }
+    QVariantMap options(int segId, const char* audio, int merge, bool withText = false,
+                        const char* text = ".txt") const {
+        return {{"seg_id", segId},
+                {"save_url", QUrl::fromLocalFile(QString::fromStdString(exportDir_)).toString()},
+                {"audio_type", audio},
+                {"audio_merge", merge},
+                {"with_text", withText},
+                {"text_type", text},
+                {"with_speaker", true}};
+    }
+    // Exports and presses the result box's button; the box text.
+    QString exportWith(const QVariantMap& settings) {
+        const size_t before = boxes_.size();
+        model_->exportSegs(settings);
+        EXPECT_TRUE(waitUntil([&]() { return boxes_.size() > before; }, 60000));
+        EXPECT_TRUE(waitQuiet());
+        if (boxes_.size() <= before) {
+            return QString();
+        }
+        press(static_cast<int>(before), 0);
+        return boxText(static_cast<int>(before));
+    }
+    fs::path dated(const char* suffix = "") const {
+        return fs::path(exportDir_) / ("parlona_text2speech_export_" +
+                                       QDate::currentDate().toString("yyyyMMdd").toStdString() + suffix);
+    }
+
+    std::string exportDir_;
+    UrlCatcher catcher_;
+};
+
+TEST_F(ProjectModelExportTest, SeparateWavFilesAreTheSegmentAudioInADatedFolderThenItsVariant) {
+    ASSERT_TRUE(openModel(makeProject({"First segment.", "Second segment."})));
+    sleep(1);
+    EXPECT_EQ(exportWith(options(0, "WAV", 0)), exported());
+    const int first = rowId(0);
+    const int second = rowId(1);
+    const std::string a = "audio" + std::to_string(first) + ".wav";
+    const std::string b = "audio" + std::to_string(second) + ".wav";
+    ASSERT_EQ(filesIn(dated()), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(fileBytes((dated() / a).string()), fileBytes(segWav(first)));
+    EXPECT_EQ(fileBytes((dated() / b).string()), fileBytes(segWav(second)));
+    ASSERT_EQ(catcher_.urls.size(), 1);
+    EXPECT_EQ(catcher_.urls.front(), QUrl::fromLocalFile(QString::fromStdString(dated().string())));
+
+    // The same day again: the first free numbered folder; one segment alone, even when combined.
+    EXPECT_EQ(exportWith(options(second, "WAV", 1)), exported());
+    EXPECT_EQ(filesIn(dated("(1)")), std::vector<std::string>{b});
+    EXPECT_EQ(fileBytes((dated("(1)") / b).string()), fileBytes(segWav(second)));
+}
+
+TEST_F(ProjectModelExportTest, CombinedMp3WithATranscript) {
+    ASSERT_TRUE(openModel(makeProject({"First segment.", "Second <segment> & more."})));
+    EXPECT_EQ(exportWith(options(0, "MP3", 1, true, ".html")), exported());
+    EXPECT_EQ(filesIn(dated()), (std::vector<std::string>{"audio.mp3", "text.html"}));
+    EXPECT_GT(fs::file_size(dated() / "audio.mp3"), 1000u);
+    const std::string html = fileBytes((dated() / "text.html").string());
+    EXPECT_NE(html.find("Second &lt;segment&gt; &amp; more."), std::string::npos);
+    EXPECT_NE(html.find("Alpha"), std::string::npos);
+}
+
+TEST_F(ProjectModelExportTest, APdfTranscriptIsPaintedWhileTheProjectThreadWaits) {
+    ASSERT_TRUE(openModel(makeProject({"First segment.", "Second segment."})));
+    EXPECT_EQ(exportWith(options(0, "WAV", 1, true, ".pdf")), exported());
+    EXPECT_EQ(filesIn(dated()), (std::vector<std::string>{"audio.wav", "text.pdf"}));
+    EXPECT_EQ(fileBytes((dated() / "text.pdf").string()).substr(0, 5), "%PDF-");
+}
+
+TEST_F(ProjectModelExportTest, ASegmentWithoutTextIsLeftOut) {
+    ASSERT_TRUE(openModel(makeProject({"Spoken.", "  ", "Also spoken."})));
+    EXPECT_EQ(exportWith(options(0, "WAV", 0, true)), exported());
+    EXPECT_EQ(filesIn(dated()),
+              (std::vector<std::string>{"audio" + std::to_string(rowId(0)) + ".wav",
+                                        "audio" + std::to_string(rowId(2)) + ".wav", "text.txt"}));
+    EXPECT_EQ(fileBytes((dated() / "text.txt").string()), "Alpha:\nSpoken.\n\nAlpha:\nAlso spoken.\n\n");
+}
+
+TEST_F(ProjectModelExportTest, ExportsThatWouldWriteNothingAreRefusedBeforeAnyWork) {
+    ASSERT_TRUE(openModel(makeProject({"Spoken.", " "})));
+    const int blank = rowId(1);
+    QVariantMap noFolder = options(0, "WAV", 1);
+    noFolder["save_url"] = "";
+    QVariantMap remoteFolder = options(0, "WAV", 1);
+    remoteFolder["save_url"] = "https://example.org/folder";
+    const struct {
+        const char* name;
+        QVariantMap settings;
+        QString message;
+    } cases[] = {
+        {"no folder", noFolder, "Choose a folder to export into."},
+        {"not a local folder", remoteFolder, "Choose a folder to export into."},
+        {"unknown audio type", options(0, "OGG<b>", 1), "Unknown audio format: OGG&lt;B&gt;"},
+        {"unknown text type", options(0, "WAV", 1, true, ".rtf"), "Unknown text format: .rtf"},
+        {"a segment that is gone", options(987654, "WAV", 1), "The segment to export no longer exists."},
+        {"a segment without text", options(blank, "WAV", 1), "The project has no text to export."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy converting(model_.get(), &ProjectModel::isConvertingChanged);
+        EXPECT_EQ(exportWith(c.settings), c.message);
+        if (QString(c.name) != "a segment without text") {
+            EXPECT_EQ(converting.count(), 0);
+        }
+        EXPECT_TRUE(filesIn(exportDir_).empty());
+    }
+    ASSERT_TRUE(closeModel());
+    fs::remove_all(folder_);
+    ASSERT_TRUE(openModel(makeProject({})));
+    EXPECT_EQ(exportWith(options(0, "WAV", 1)), "The project has no text to export.");
+    EXPECT_TRUE(filesIn(exportDir_).empty());
+    EXPECT_TRUE(catcher_.urls.isEmpty());
+}
+
+TEST_F(ProjectModelExportTest, TypingWhileExportingReachesNeitherTheAudioNorTheTranscript) {
+    ASSERT_TRUE(openModel(makeProject({"Before."})));
+    bool typed = false;
+    // Once the conversion is done and the export is queued, the segment changes.
+    QObject::connect(model_.get(), &ProjectModel::isLoadingChanged, [&]() {
+        if (model_->isLoading() && !model_->isConverting() && !typed) {
+            typed = true;
+            model_->segTextChanged(0, 6, "After.");
+            model_->updateSegUi(0);
+        }
+    });
+    EXPECT_EQ(exportWith(options(0, "WAV", 0, true)), exported());
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(fileBytes((dated() / "text.txt").string()), "Alpha:\nBefore.\n\n");
+    EXPECT_EQ(storedSeg(rowId(0)).text, "After.");
+}
+
+TEST_F(ProjectModelExportTest, DestroyingTheModelDuringAPdfExportDoesNotHang) {
+    // Many segments with current audio already: the export goes straight to its files, and the PDF
+    // takes one turn of the GUI thread's event loop per bubble.
+    ASSERT_TRUE(openModel(makeProject(std::vector<std::string>(300, "A segment for the transcript."))));
+    ASSERT_TRUE(closeModel());
+    ASSERT_EQ(sql("update seg set converted = modified + 100"), "");
+    for (const ProjectSeg& seg : stored()) {
+        ASSERT_TRUE(writeTestWav(segWav(seg.id), testTone(0.1, 22050, 440, 0.3), 22050, 1));
+    }
+    ASSERT_TRUE(openModel(folder_));
+    model_->exportSegs(options(0, "WAV", 1, true, ".pdf"));
+    ASSERT_TRUE(waitUntil([&]() { return fs::exists(dated() / "audio.wav"); }, 60000));
+    model_.reset();
+    // The export ends on its own, its PDF complete, with nobody to tell.
+    const auto complete = [&]() {
+        const std::string pdf = fileBytes((dated() / "text.pdf").string());
+        return pdf.size() > 6 && pdf.find("%%EOF", pdf.size() - 7) != std::string::npos;
+    };
+    EXPECT_TRUE(waitUntil(complete, 60000));
+    spinFor(300);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+#include "projectmodel_export_test.moc"
