@@ -20,6 +20,7 @@ void tts_convert(const LocalVoice& voice, float speed, const std::vector<std::st
 // The engine's length scale for a speaking speed; none when the speed is not a number.
 std::optional<float> tts_length_scale(float speed);
 
-// Concatenates the audio of system-format WAV files into `output`. On failure `error` names the file.
+// Concatenates the audio of system-format WAV files into `output`, which is replaced only once the
+// whole file is written. On failure `error` names the file and `output` is left as it was.
 bool tts_merge(const std::vector<std::string>& inputs, const std::string& output, double& seconds,
                std::string& error);
