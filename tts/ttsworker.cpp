@@ -32,6 +32,13 @@ namespace {
 constexpr int kBodyTimeoutMs = 30000;
 constexpr int kStartTimeoutMs = 1000;
 
+// The stalled-body limit; PARLONA_WORKER_BODY_TIMEOUT_MS shortens it for tests.
+int bodyTimeoutMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("PARLONA_WORKER_BODY_TIMEOUT_MS", &ok);
+    return ok && ms > 0 ? ms : kBodyTimeoutMs;
+}
+
 // Reads up to `wanted` bytes from standard input, waiting at most timeoutMs (-1: no limit) for each
 // piece; returns what arrived before the end of input, an error or the timeout.
 std::string readInput(size_t wanted, int timeoutMs, bool& failed) {
@@ -113,7 +120,7 @@ int tts_convert_process_server() {
     if (length < 0) {
         return failWith("Invalid input(1).");
     }
-    const std::string body = readInput(static_cast<size_t>(length), kBodyTimeoutMs, failed);
+    const std::string body = readInput(static_cast<size_t>(length), bodyTimeoutMs(), failed);
     if (body.size() < static_cast<size_t>(length)) {
         return failWith("Invalid input(1).");
     }
