@@ -4,18 +4,13 @@
 
 #include "tts/ttsconverter.h"
 
-#include <QMutex>
-#include <QSemaphore>
 #include <QString>
 
 #include <cstdint>
-#include <functional>
-#include <queue>
-#include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
-class QProcess;
 struct LocalVoice;
 
 // The conversion worker: serves one request on standard input; returns the exit status (0 or 1).
@@ -28,24 +23,30 @@ int tts_threads_for(int64_t memoryBytes, int logicalThreads);
 int tts_threads();
 
 // Runs queued conversion tasks, at most max() at a time, on the thread that queues them (it needs a
-// running event loop).
+// running event loop). Callbacks arrive on that thread, one at a time and never nested: a task that
+// fails at once reports after the callbacks before it.
 class TTSTaskMgr {
 public:
     explicit TTSTaskMgr(int max = tts_threads());
     // Drops queued tasks and waits for the running workers; their callbacks are not called any more.
+    // Safe from inside a callback.
     ~TTSTaskMgr();
     TTSTaskMgr(const TTSTaskMgr&) = delete;
     TTSTaskMgr& operator=(const TTSTaskMgr&) = delete;
 
-    int max() const { return max_; }
+    int max() const;
 
     // The worker executable; empty means this program itself.
-    void setWorkerProgram(const QString& program) { program_ = program; }
+    void setWorkerProgram(const QString& program);
     QString workerProgram() const;
 
     // While tasks wait, keep one worker started ahead: it loads the program and the inference runtime
     // while the running ones convert, and takes the next request at once. On by default.
-    void setPrestart(bool on) { prestart_ = on; }
+    void setPrestart(bool on);
+
+    // A conversion that has not ended after baseMs plus msPer100Chars for every 100 characters of its
+    // text is stopped and fails. Default: 60 s plus 10 s per 100 characters.
+    void setTimeLimit(int baseMs, int msPer100Chars);
 
     // Starts the next queued task when a slot is free.
     void run1();
@@ -58,23 +59,8 @@ private:
     friend void tts_convert_process_client(TTSTaskMgr&, const LocalVoice&, float,
                                            const std::vector<std::string>&, const std::string&,
                                            TTSDoneCallback);
-    void enqueue(std::function<void()> task);
-    void releaseSlot();
-    void addRunning(QProcess* process);
-    void removeRunning(QProcess* process);
-    // A started worker for the next task: the one started ahead, or a new one; null with `error`.
-    QProcess* takeWorker(QString& error);
-    void prestartIfPending();
-    void dropSpare();
-
-    const int max_;
-    QSemaphore slots_;
-    QMutex mutex_;
-    std::queue<std::function<void()>> queue_;
-    std::set<QProcess*> running_;
-    QString program_;
-    bool prestart_ = true;
-    QProcess* spare_ = nullptr;
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
 };
 
 // Queues one conversion on `mgr` and returns at once; `done` is called exactly once, on the thread

@@ -8,6 +8,8 @@
 #include "voices/localvoices.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -50,6 +54,33 @@ int liveChildren() {
     }
     return count;
 }
+
+// Collects what the parlona.tts category logs while it is alive.
+class TtsLog {
+public:
+    TtsLog() {
+        current_ = this;
+        previous_ = qInstallMessageHandler(&TtsLog::handle);
+    }
+    ~TtsLog() {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    bool has(const char* text) const {
+        return std::any_of(lines_.begin(), lines_.end(),
+                           [text](const QString& line) { return line.contains(QLatin1String(text)); });
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (current_ && context.category && std::strcmp(context.category, "parlona.tts") == 0) {
+            current_->lines_.push_back(message);
+        }
+    }
+    static inline TtsLog* current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    QStringList lines_;
+};
 
 class TTSTaskMgrTest : public ::testing::Test {
 protected:
@@ -201,6 +232,93 @@ TEST_F(TTSTaskMgrTest, HeaderOnlyFileReportsZeroSeconds) {
     ASSERT_TRUE(waitUntil([this] { return reports_.size() == 1; }, 60000));
     EXPECT_TRUE(reports_[0].ok) << reports_[0].message;
     EXPECT_EQ(reports_[0].seconds, 0);
+}
+
+// Tasks that cannot start while earlier ones run report after them, in queue order and without
+// nesting: a long queue of them drains on a thread whose stack a recursion would overflow.
+TEST_F(TTSTaskMgrTest, StartFailuresReportInOrderWithoutNesting) {
+    const int failing = 3000;
+    std::vector<int> order;
+    std::vector<bool> ok;
+    const std::string missing = home_.path() + "/no-such-program";
+    QThread* thread = QThread::create([&] {
+        TTSTaskMgr mgr(1);
+        mgr.setPrestart(false);
+        mgr.setWorkerProgram(QStringLiteral(PARLONA_EXECUTABLE));
+        QEventLoop loop;
+        const auto add = [&](int index) {
+            tts_convert_process_client(mgr, voice_, 1.0f, {"Hi."}, home_.path() + "/o.wav",
+                                       [&, index](bool success, const std::string&, double) {
+                                           order.push_back(index);
+                                           ok.push_back(success);
+                                           if (order.size() == failing + 1u) {
+                                               loop.quit();
+                                           }
+                                       });
+        };
+        add(0);
+        mgr.setWorkerProgram(QString::fromStdString(missing));
+        for (int i = 1; i <= failing; ++i) {
+            add(i);
+        }
+        loop.exec();
+    });
+    thread->setStackSize(256 * 1024);
+    thread->start();
+    ASSERT_TRUE(thread->wait(120000));
+    delete thread;
+    ASSERT_EQ(order.size(), failing + 1u);
+    for (int i = 0; i <= failing; ++i) {
+        ASSERT_EQ(order[static_cast<size_t>(i)], i);
+    }
+    EXPECT_TRUE(ok[0]);
+    EXPECT_EQ(std::count(ok.begin(), ok.end(), true), 1);
+}
+
+// A worker that never answers is stopped once its time limit, which grows with the text, has
+// passed; the task fails with a message saying so and its slot is free again.
+TEST_F(TTSTaskMgrTest, HungWorkerIsStoppedAfterItsTimeLimit) {
+    const std::string script = home_.path() + "/hang.sh";
+    { std::ofstream(script) << "#!/bin/sh\nexec sleep 600\n"; }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    TTSTaskMgr& mgr = manager(1);
+    mgr.setWorkerProgram(QString::fromStdString(script));
+    mgr.setTimeLimit(1000, 1000);
+    const std::string longText(250, 'a');
+    const TtsLog log;
+    // The file a stopped worker may have begun is not left behind.
+    std::ofstream(home_.path() + "/s0.wav") << "RIFF";
+    queue(mgr, 1, voice_, {"Hi."});
+    queue(mgr, 1, voice_, {longText});
+    ASSERT_TRUE(waitUntil([this] { return reports_.size() == 2; }, 20000));
+    EXPECT_FALSE(reports_[0].ok);
+    EXPECT_EQ(reports_[0].message, "The conversion did not finish within 1 s and was stopped.");
+    EXPECT_FALSE(reports_[1].ok);
+    EXPECT_EQ(reports_[1].message, "The conversion did not finish within 4 s and was stopped.");
+    EXPECT_FALSE(std::filesystem::exists(home_.path() + "/s0.wav"));
+    EXPECT_TRUE(mgr.isIdle());
+    EXPECT_TRUE(log.has("exceeded its time limit of 1030 ms"));
+    EXPECT_TRUE(log.has("was ended by signal 9"));
+    EXPECT_TRUE(waitUntil([] { return liveChildren() == 0; }, 5000));
+}
+
+// The owner may let go of the manager from inside a callback: nothing else is reported and no
+// worker is left behind.
+TEST_F(TTSTaskMgrTest, DestructionFromACallbackEndsEverything) {
+    TTSTaskMgr& mgr = manager(2);
+    int calls = 0;
+    for (int i = 0; i < 5; ++i) {
+        tts_convert_process_client(mgr, voice_, 1.0f, {"Hi."},
+                                   home_.path() + "/c" + std::to_string(i) + ".wav",
+                                   [this, &calls](bool, const std::string&, double) {
+                                       ++calls;
+                                       mgr_.reset();
+                                   });
+    }
+    ASSERT_TRUE(waitUntil([&calls] { return calls > 0; }, 60000));
+    EXPECT_EQ(liveChildren(), 0);
+    spinFor(300);
+    EXPECT_EQ(calls, 1);
 }
 
 // Destroying the manager with workers still running must neither hang nor call back into its owner.

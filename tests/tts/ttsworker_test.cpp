@@ -117,6 +117,18 @@ TEST_F(WorkerProtocolTest, FailuresExitWithOneAndExactMessage) {
     }
 }
 
+// Standard error belongs to the failure message, even with every debug category of ours turned on.
+TEST_F(WorkerProtocolTest, DebugLoggingKeepsStandardErrorClean) {
+    qputenv("QT_LOGGING_RULES", "parlona.*.debug=true");
+    const WorkerRun good = runWorker(framed(requestBody("single", "0", "1", out("ok.wav"), {kSentence})));
+    const WorkerRun bad = runWorker(framed(requestBody("nope", "0", "1", out("no.wav"), {kSentence})));
+    qunsetenv("QT_LOGGING_RULES");
+    EXPECT_EQ(good.exitCode, 0);
+    EXPECT_EQ(good.err.toStdString(), "");
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(bad.err.toStdString(), "Invalid voice: nope(0).");
+}
+
 TEST_F(WorkerProtocolTest, EngineRefusalRemovesTheFile) {
     std::filesystem::resize_file(std::filesystem::path(voicesRoot()) / "single" / "single.onnx", 16);
     const std::string wav = out("refused.wav");
