@@ -134,6 +134,13 @@ std::optional<float> tts_length_scale(float speed) {
 
 void tts_convert(const LocalVoice& voice, float speed, const std::vector<std::string>& sentences,
                  const std::string& wav, const TTSDoneCallback& done) {
+    PiperHelper engine;
+    tts_convert_with(engine, 1, voice, speed, sentences, wav, done);
+}
+
+void tts_convert_with(PiperHelper& engine, int threads, const LocalVoice& voice, float speed,
+                      const std::vector<std::string>& sentences, const std::string& wav,
+                      const TTSDoneCallback& done) {
     PiperHelper::RunConfig config;
     const std::string espeak = eSpeakDataPath();
     std::error_code ec;
@@ -151,8 +158,8 @@ void tts_convert(const LocalVoice& voice, float speed, const std::vector<std::st
     config.modelConfigPath = voice.configPath;
     config.speakerId = voice.spk;
     config.lengthScale = tts_length_scale(speed);
+    config.intraOpThreads = threads;
 
-    PiperHelper engine;
     WavWriter writer(wav);
     PCMResampler resampler;
     bool failed = false;
@@ -193,6 +200,11 @@ void tts_convert(const LocalVoice& voice, float speed, const std::vector<std::st
         done(false, text, 0);
         removeQuietly(wav);
     };
+    // The engine may outlive this call; its callback must not outlive what it writes to.
+    struct Detach {
+        PiperHelper& engine;
+        ~Detach() { engine.setAudioCallback(nullptr); }
+    } detach{engine};
 
     if (!engine.load(config, onAudio)) {
         fail("Load failed. " + engine.error);

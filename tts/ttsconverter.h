@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class PiperHelper;
 struct LocalVoice;
 
 // (ok, message, seconds): (true, "", duration) on success, (false, why, 0) on failure.
@@ -16,6 +17,12 @@ using TTSDoneCallback = std::function<void(bool ok, const std::string& message, 
 // is removed on every failure that happens after it was created.
 void tts_convert(const LocalVoice& voice, float speed, const std::vector<std::string>& sentences,
                  const std::string& wav, const TTSDoneCallback& done);
+
+// As tts_convert, with an engine that outlives the call: a voice it already holds is not read again.
+// `threads` is the number of intra-op threads the engine's model session uses.
+void tts_convert_with(PiperHelper& engine, int threads, const LocalVoice& voice, float speed,
+                      const std::vector<std::string>& sentences, const std::string& wav,
+                      const TTSDoneCallback& done);
 
 // The engine's length scale for a speaking speed; none when the speed is not a number.
 std::optional<float> tts_length_scale(float speed);

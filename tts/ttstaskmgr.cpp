@@ -4,6 +4,7 @@
 #include "common/q2str.h"
 #include "tts/workerchannel.h"
 #include "tts/workerprotocol.h"
+#include "voices/localvoices.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -14,7 +15,6 @@
 #include <deque>
 #include <limits>
 #include <map>
-#include <set>
 
 namespace {
 
@@ -23,6 +23,10 @@ constexpr int kStartTimeoutMs = 1000;
 constexpr int kStopWaitMs = 30000;
 constexpr int kBaseLimitMs = 60000;
 constexpr int kLimitPer100CharsMs = 10000;
+constexpr int kIdleTimeoutMs = 60000;
+// A long-lived worker also ends on its own when nobody has written to it for this long beyond the
+// manager's idle time: a safeguard for a client that hangs, never the normal way out.
+constexpr int kWorkerOwnIdleExtraMs = 5 * 60 * 1000;
 
 int utf8Chars(const std::vector<std::string>& sentences) {
     int chars = 0;
@@ -34,11 +38,24 @@ int utf8Chars(const std::vector<std::string>& sentences) {
     return chars;
 }
 
+// PARLONA_WORKER_IDLE_MS overrides the idle time, for tests and for machines short of memory.
+int defaultIdleTimeoutMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("PARLONA_WORKER_IDLE_MS", &ok);
+    return ok && ms > 0 ? ms : kIdleTimeoutMs;
+}
+
 } // namespace
+
+int64_t tts_worker_voice_memory(int64_t physicalBytes) {
+    const int64_t mib = int64_t(1) << 20;
+    return std::clamp(physicalBytes / 16, 256 * mib, 1024 * mib);
+}
 
 struct TTSTaskMgr::Impl : std::enable_shared_from_this<TTSTaskMgr::Impl> {
     struct Task {
         std::string body;
+        std::string voice; // uid
         std::string wav;
         int chars = 0;
         TTSDoneCallback done;
@@ -55,8 +72,13 @@ struct TTSTaskMgr::Impl : std::enable_shared_from_this<TTSTaskMgr::Impl> {
     // calls return at once: the running loop picks up what they added.
     void pump();
     bool startNext();
-    WorkerChannel* takeWorker(QString& error);
-    WorkerChannel* launchWorker();
+    // The long-lived worker for a voice: an idle one holding it, else a new one while fewer than
+    // max() live, else the idle one used longest ago. Null with `launch` false: wait for a worker.
+    WorkerChannel* chooseWorker(const std::string& voice, bool& launch) const;
+    WorkerChannel* takeOneShotWorker(QString& error);
+    WorkerChannel* launchWorker(QString& error);
+    WorkerChannel* newChannel();
+    QStringList workerArguments() const;
     void prestartIfPending();
     void dropSpare();
     void finish(TTSDoneCallback done, const WorkerChannel::Result& result);
@@ -69,17 +91,24 @@ struct TTSTaskMgr::Impl : std::enable_shared_from_this<TTSTaskMgr::Impl> {
 
     const int max;
     QString workerProgram;
+    bool longLived = true;
     bool prestart = true;
+    int idleTimeoutMs = defaultIdleTimeoutMs();
+    int64_t voiceMemory = tts_worker_voice_memory(tts_physical_memory());
+    int threads = 1;
     int baseLimitMs = kBaseLimitMs;
     int limitPer100CharsMs = kLimitPer100CharsMs;
 
     QMutex mutex; // guards queue: clearPending may come from another thread
     std::deque<Task> queue;
     std::atomic<int> running{0};
+    std::atomic<int> workersStarted{0};
+    std::atomic<int> voiceLoads{0};
 
-    std::set<WorkerChannel*> channels; // every worker not yet deleted
+    std::map<WorkerChannel*, uint64_t> channels; // every worker not yet deleted, with its last use
+    uint64_t uses = 0;
     std::map<WorkerChannel*, TTSDoneCallback> inFlight;
-    WorkerChannel* spare = nullptr;
+    WorkerChannel* spare = nullptr; // one-shot workers: started ahead of the next task
     std::deque<Report> reports;
     bool pumping = false;
     bool closed = false;
@@ -115,31 +144,62 @@ void TTSTaskMgr::Impl::pump() {
 
 bool TTSTaskMgr::Impl::startNext() {
     Task task;
+    WorkerChannel* channel = nullptr;
+    bool launch = !longLived;
     {
         QMutexLocker lock(&mutex);
         if (queue.empty() || running.load() >= max) {
             return false;
+        }
+        if (longLived) {
+            channel = chooseWorker(queue.front().voice, launch);
+            if (!channel && !launch) {
+                return false; // a worker is on its way out; its end starts this task
+            }
         }
         task = std::move(queue.front());
         queue.pop_front();
         ++running;
     }
     QString error;
-    WorkerChannel* channel = takeWorker(error);
+    if (launch) {
+        channel = longLived ? launchWorker(error) : takeOneShotWorker(error);
+    }
     if (!channel) {
         qCWarning(lcTts).noquote() << "Conversion worker did not start:" << error;
-        finish(std::move(task.done), {false, q2str(error), 0});
+        finish(std::move(task.done), {false, q2str(error), 0, false});
         return true;
     }
+    channels[channel] = ++uses;
     inFlight[channel] = std::move(task.done);
-    channel->send(task.body, task.wav, timeLimitMs(task.chars));
+    channel->send(task.body, task.voice, task.wav, timeLimitMs(task.chars));
     prestartIfPending();
     return true;
 }
 
-WorkerChannel* TTSTaskMgr::Impl::launchWorker() {
+WorkerChannel* TTSTaskMgr::Impl::chooseWorker(const std::string& voice, bool& launch) const {
+    WorkerChannel* oldest = nullptr;
+    uint64_t oldestUse = std::numeric_limits<uint64_t>::max();
+    for (const auto& [channel, lastUse] : channels) {
+        if (channel->isBusy() || !channel->isOpen()) {
+            continue;
+        }
+        if (channel->holdsVoice(voice)) {
+            return channel;
+        }
+        if (lastUse < oldestUse) {
+            oldest = channel;
+            oldestUse = lastUse;
+        }
+    }
+    launch = static_cast<int>(channels.size()) < max;
+    return launch ? nullptr : oldest;
+}
+
+WorkerChannel* TTSTaskMgr::Impl::newChannel() {
     const std::weak_ptr<Impl> weak = weak_from_this();
     auto* channel = new WorkerChannel(
+        longLived,
         [weak](WorkerChannel* c, const WorkerChannel::Result& result) {
             if (const auto self = weak.lock()) {
                 self->onResult(c, result);
@@ -150,30 +210,48 @@ WorkerChannel* TTSTaskMgr::Impl::launchWorker() {
                 self->onEnd(c);
             }
         });
-    channels.insert(channel);
-    channel->launch(program(), {QStringLiteral("--convert")});
+    channels[channel] = 0;
+    channel->setIdleTimeout(longLived ? idleTimeoutMs : 0);
+    channel->launch(program(), workerArguments());
     return channel;
 }
 
-WorkerChannel* TTSTaskMgr::Impl::takeWorker(QString& error) {
+QStringList TTSTaskMgr::Impl::workerArguments() const {
+    if (!longLived) {
+        return {QStringLiteral("--convert")};
+    }
+    const int64_t ownIdle = std::min<int64_t>(int64_t(idleTimeoutMs) + kWorkerOwnIdleExtraMs,
+                                              std::numeric_limits<int32_t>::max());
+    return {QStringLiteral("--convert"), QStringLiteral("--serve"),        QStringLiteral("--idle-exit-ms"),
+            QString::number(ownIdle),    QStringLiteral("--voice-memory"), QString::number(voiceMemory),
+            QStringLiteral("--threads"), QString::number(threads)};
+}
+
+WorkerChannel* TTSTaskMgr::Impl::launchWorker(QString& error) {
+    WorkerChannel* channel = newChannel();
+    if (!channel->waitStarted(kStartTimeoutMs, error)) {
+        forget(channel);
+        return nullptr;
+    }
+    ++workersStarted;
+    return channel;
+}
+
+WorkerChannel* TTSTaskMgr::Impl::takeOneShotWorker(QString& error) {
     WorkerChannel* channel = nullptr;
     std::swap(channel, spare);
-    if (channel && !channel->isEnded() && channel->waitStarted(kStartTimeoutMs, error)) {
+    if (channel && channel->isOpen() && channel->waitStarted(kStartTimeoutMs, error)) {
+        ++workersStarted;
         return channel;
     }
     if (channel) {
         forget(channel);
     }
-    channel = launchWorker();
-    if (!channel->waitStarted(kStartTimeoutMs, error)) {
-        forget(channel);
-        return nullptr;
-    }
-    return channel;
+    return launchWorker(error);
 }
 
 void TTSTaskMgr::Impl::prestartIfPending() {
-    if (!prestart || spare) {
+    if (longLived || !prestart || spare) {
         return;
     }
     {
@@ -182,7 +260,7 @@ void TTSTaskMgr::Impl::prestartIfPending() {
             return;
         }
     }
-    spare = launchWorker();
+    spare = newChannel();
 }
 
 void TTSTaskMgr::Impl::dropSpare() {
@@ -196,6 +274,7 @@ void TTSTaskMgr::Impl::dropSpare() {
 
 void TTSTaskMgr::Impl::finish(TTSDoneCallback done, const WorkerChannel::Result& result) {
     --running;
+    voiceLoads += result.loadedVoice ? 1 : 0;
     reports.push_back({std::move(done), result});
 }
 
@@ -245,18 +324,21 @@ void TTSTaskMgr::Impl::shutDown() {
         queue.clear();
     }
     reports.clear();
-    // The end handlers need this thread's event loop, which cannot run here: wait for the children
-    // directly and drop their reports, since their owner is going away.
     inFlight.clear();
     spare = nullptr;
-    std::set<WorkerChannel*> all;
+    std::map<WorkerChannel*, uint64_t> all;
     all.swap(channels);
-    for (WorkerChannel* channel : all) {
-        channel->stop(kStopWaitMs);
+    // The end handlers need this thread's event loop, which cannot run here: close every worker's
+    // input, wait for the children directly and drop their reports, since their owner is going away.
+    for (const auto& entry : all) {
+        entry.first->closeInput();
+    }
+    for (const auto& entry : all) {
+        entry.first->stop(kStopWaitMs);
         if (pumping) {
-            channel->deleteLater(); // a callback of this manager is still on the stack
+            entry.first->deleteLater(); // a callback of this manager is still on the stack
         } else {
-            delete channel;
+            delete entry.first;
         }
     }
     running = 0;
@@ -280,13 +362,37 @@ QString TTSTaskMgr::workerProgram() const {
     return impl_->program();
 }
 
+void TTSTaskMgr::setLongLived(bool on) {
+    impl_->longLived = on;
+}
+
 void TTSTaskMgr::setPrestart(bool on) {
     impl_->prestart = on;
+}
+
+void TTSTaskMgr::setIdleTimeout(int ms) {
+    impl_->idleTimeoutMs = std::max(1, ms);
+}
+
+void TTSTaskMgr::setVoiceMemory(int64_t bytes) {
+    impl_->voiceMemory = std::max<int64_t>(1, bytes);
+}
+
+void TTSTaskMgr::setThreads(int threads) {
+    impl_->threads = std::clamp(threads, 1, 64);
 }
 
 void TTSTaskMgr::setTimeLimit(int baseMs, int msPer100Chars) {
     impl_->baseLimitMs = std::max(1, baseMs);
     impl_->limitPer100CharsMs = std::max(0, msPer100Chars);
+}
+
+int TTSTaskMgr::workersStarted() const {
+    return impl_->workersStarted.load();
+}
+
+int TTSTaskMgr::voiceLoads() const {
+    return impl_->voiceLoads.load();
 }
 
 void TTSTaskMgr::run1() {
@@ -308,7 +414,7 @@ bool TTSTaskMgr::isIdle() {
 void tts_convert_process_client(TTSTaskMgr& mgr, const LocalVoice& voice, float speed,
                                 const std::vector<std::string>& sentences, const std::string& wav,
                                 TTSDoneCallback done) {
-    mgr.impl_->enqueue(
-        {tts_request_body(voice, speed, sentences, wav), wav, utf8Chars(sentences), std::move(done)});
+    mgr.impl_->enqueue({tts_request_body(voice, speed, sentences, wav), voice.uid, wav, utf8Chars(sentences),
+                        std::move(done)});
     mgr.run1();
 }

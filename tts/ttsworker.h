@@ -16,11 +16,29 @@ struct LocalVoice;
 // The conversion worker: serves one request on standard input; returns the exit status (0 or 1).
 int tts_convert_process_server();
 
+// The long-lived conversion worker (`--convert --serve`): reads requests one after another and
+// answers each with a framed reply on standard output, keeping recently used voices loaded. It ends
+// with status 0 at the end of its input or after an idle time, with 1 when the input loses its
+// framing (the reply says why).
+struct TTSServeOptions {
+    int idleExitMs = 10 * 60 * 1000;
+    int64_t voiceMemoryBytes = int64_t(512) << 20;
+    int threads = 1; // intra-op threads of each loaded voice
+};
+// Options after `--convert --serve`: --idle-exit-ms N, --voice-memory BYTES, --threads N.
+bool tts_parse_serve_options(int argc, char* argv[], TTSServeOptions& options, std::string& error);
+int tts_convert_serve(const TTSServeOptions& options);
+// Parses argv[3...] and serves; a bad option is reported on standard error with status 1.
+int tts_convert_serve_main(int argc, char* argv[]);
+
 // Physical memory of the machine in bytes; 0 when it cannot be read.
 int64_t tts_physical_memory();
 // One worker per 2 GiB of memory and at most 80 % of the logical processors, at least one.
 int tts_threads_for(int64_t memoryBytes, int logicalThreads);
 int tts_threads();
+// The default voice memory of one long-lived worker: 1/16 of the machine's memory, within 256 MiB
+// and 1 GiB.
+int64_t tts_worker_voice_memory(int64_t physicalBytes);
 
 // Runs queued conversion tasks, at most max() at a time, on the thread that queues them (it needs a
 // running event loop). Callbacks arrive on that thread, one at a time and never nested: a task that
@@ -40,13 +58,30 @@ public:
     void setWorkerProgram(const QString& program);
     QString workerProgram() const;
 
-    // While tasks wait, keep one worker started ahead: it loads the program and the inference runtime
-    // while the running ones convert, and takes the next request at once. On by default.
+    // Long-lived workers (`--convert --serve`, the default) serve request after request and keep
+    // recently used voices loaded; a task goes preferably to an idle worker that holds its voice.
+    // Off: one worker process per task (`--convert`), as the one-shot protocol has it.
+    void setLongLived(bool on);
+    // One-shot workers: while tasks wait, keep one worker started ahead; it loads the program and
+    // the inference runtime while the running ones convert, and takes the next request at once. On
+    // by default.
     void setPrestart(bool on);
+    // A long-lived worker idle this long exits, so an idle application holds no voice in memory.
+    // Default 60 s, or PARLONA_WORKER_IDLE_MS.
+    void setIdleTimeout(int ms);
+    // What the voices one long-lived worker keeps loaded may take together, by estimate; the least
+    // recently used go first. Default: tts_worker_voice_memory(tts_physical_memory()).
+    void setVoiceMemory(int64_t bytes);
+    // Intra-op threads of each long-lived worker's model sessions. Default 1.
+    void setThreads(int threads);
 
     // A conversion that has not ended after baseMs plus msPer100Chars for every 100 characters of its
     // text is stopped and fails. Default: 60 s plus 10 s per 100 characters.
     void setTimeLimit(int baseMs, int msPer100Chars);
+
+    // Worker processes started so far, and voice models they had to read for the tasks.
+    int workersStarted() const;
+    int voiceLoads() const;
 
     // Starts the next queued task when a slot is free.
     void run1();

@@ -48,6 +48,7 @@ std::string tts_reply_body(const TTSWorkerReply& reply) {
         .set("ok", reply.ok)
         .set("message", reply.message)
         .set("seconds", reply.seconds)
+        .set("loaded", reply.loaded)
         .set("voices", voices)
         .toString();
 }
@@ -60,6 +61,7 @@ bool tts_parse_reply(const std::string& body, TTSWorkerReply& reply) {
     reply.ok = object.get("ok").asBool();
     reply.message = object.get("message").asString();
     reply.seconds = object.get("seconds").asDouble();
+    reply.loaded = object.get("loaded").asBool();
     reply.voices.clear();
     const JSONObject voices = object.get("voices");
     for (int i = 0; i < voices.size(); ++i) {

@@ -25,6 +25,7 @@ struct TTSWorkerReply {
     bool ok = false;
     std::string message; // the one-shot worker's standard-error text when not ok
     double seconds = 0;
+    bool loaded = false; // the request had to read its voice's model
     std::vector<std::string> voices;
 };
 
