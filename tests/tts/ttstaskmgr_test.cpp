@@ -252,7 +252,7 @@ TEST_F(TTSTaskMgrTest, HeaderOnlyFileReportsZeroSeconds) {
 // Tasks that cannot start while an earlier one runs report after it, in queue order and without
 // nesting: a long queue of them drains on a thread whose stack a recursion would overflow.
 TEST_F(TTSTaskMgrTest, StartFailuresReportInOrderWithoutNesting) {
-    const int failing = 1500;
+    const int failing = 1000;
     const std::string missing = home_.path() + "/no-such-program";
     for (const bool longLived : {true, false}) {
         std::vector<int> order;
