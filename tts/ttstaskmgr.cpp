@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -47,6 +48,10 @@ int defaultIdleTimeoutMs() {
 
 } // namespace
 
+int tts_alone_threads(int logicalThreads, int max) {
+    return std::clamp(logicalThreads - max + 1, 1, 4);
+}
+
 int64_t tts_worker_voice_memory(int64_t physicalBytes) {
     const int64_t mib = int64_t(1) << 20;
     return std::clamp(physicalBytes / 16, 256 * mib, 1024 * mib);
@@ -65,7 +70,7 @@ struct TTSTaskMgr::Impl : std::enable_shared_from_this<TTSTaskMgr::Impl> {
         WorkerChannel::Result result;
     };
 
-    explicit Impl(int max) : max(max) {}
+    explicit Impl(int max) : max(max), aloneThreads(tts_alone_threads(QThread::idealThreadCount(), max)) {}
 
     void enqueue(Task task);
     // Starts what can start and delivers reports, in order, until neither is possible. Reentrant
@@ -73,12 +78,15 @@ struct TTSTaskMgr::Impl : std::enable_shared_from_this<TTSTaskMgr::Impl> {
     void pump();
     bool startNext();
     // The long-lived worker for a voice: an idle one holding it, else a new one while fewer than
-    // max() live, else the idle one used longest ago. Null with `launch` false: wait for a worker.
-    WorkerChannel* chooseWorker(const std::string& voice, bool& launch) const;
+    // max() live, else the idle one used longest ago; a sentence queued alone prefers the wide
+    // worker. Null with `launch` false: wait for a worker.
+    WorkerChannel* chooseWorker(const std::string& voice, bool alone, bool& launch) const;
+    // Threads for a new long-lived worker: the first one alive is the wide one.
+    int threadsForNewWorker() const;
     WorkerChannel* takeOneShotWorker(QString& error);
     WorkerChannel* launchWorker(QString& error);
     WorkerChannel* newChannel();
-    QStringList workerArguments() const;
+    QStringList workerArguments(int threads) const;
     void prestartIfPending();
     void dropSpare();
     void finish(TTSDoneCallback done, const WorkerChannel::Result& result);
@@ -95,7 +103,8 @@ struct TTSTaskMgr::Impl : std::enable_shared_from_this<TTSTaskMgr::Impl> {
     bool prestart = true;
     int idleTimeoutMs = defaultIdleTimeoutMs();
     int64_t voiceMemory = tts_worker_voice_memory(tts_physical_memory());
-    int threads = 1;
+    int aloneThreads;
+    int otherThreads = 1;
     int baseLimitMs = kBaseLimitMs;
     int limitPer100CharsMs = kLimitPer100CharsMs;
 
@@ -105,7 +114,11 @@ struct TTSTaskMgr::Impl : std::enable_shared_from_this<TTSTaskMgr::Impl> {
     std::atomic<int> workersStarted{0};
     std::atomic<int> voiceLoads{0};
 
-    std::map<WorkerChannel*, uint64_t> channels; // every worker not yet deleted, with its last use
+    struct Worker {
+        uint64_t lastUse = 0;
+        int threads = 1;
+    };
+    std::map<WorkerChannel*, Worker> channels; // every worker not yet deleted
     uint64_t uses = 0;
     std::map<WorkerChannel*, TTSDoneCallback> inFlight;
     WorkerChannel* spare = nullptr; // one-shot workers: started ahead of the next task
@@ -152,7 +165,8 @@ bool TTSTaskMgr::Impl::startNext() {
             return false;
         }
         if (longLived) {
-            channel = chooseWorker(queue.front().voice, launch);
+            const bool alone = queue.size() == 1 && running.load() == 0;
+            channel = chooseWorker(queue.front().voice, alone, launch);
             if (!channel && !launch) {
                 return false; // a worker is on its way out; its end starts this task
             }
@@ -170,30 +184,42 @@ bool TTSTaskMgr::Impl::startNext() {
         finish(std::move(task.done), {false, q2str(error), 0, false});
         return true;
     }
-    channels[channel] = ++uses;
+    channels[channel].lastUse = ++uses;
     inFlight[channel] = std::move(task.done);
     channel->send(task.body, task.voice, task.wav, timeLimitMs(task.chars));
     prestartIfPending();
     return true;
 }
 
-WorkerChannel* TTSTaskMgr::Impl::chooseWorker(const std::string& voice, bool& launch) const {
-    WorkerChannel* oldest = nullptr;
-    uint64_t oldestUse = std::numeric_limits<uint64_t>::max();
-    for (const auto& [channel, lastUse] : channels) {
+WorkerChannel* TTSTaskMgr::Impl::chooseWorker(const std::string& voice, bool alone, bool& launch) const {
+    const int wide = std::max(aloneThreads, otherThreads);
+    // Lower is better: a wide worker first for a sentence queued alone, then the least recently used.
+    const auto rank = [&](const Worker& w) {
+        return std::make_pair(alone && w.threads == wide ? 0 : 1, w.lastUse);
+    };
+    WorkerChannel* holder = nullptr;
+    WorkerChannel* other = nullptr;
+    for (const auto& [channel, worker] : channels) {
         if (channel->isBusy() || !channel->isOpen()) {
             continue;
         }
-        if (channel->holdsVoice(voice)) {
-            return channel;
-        }
-        if (lastUse < oldestUse) {
-            oldest = channel;
-            oldestUse = lastUse;
+        WorkerChannel*& best = channel->holdsVoice(voice) ? holder : other;
+        if (!best || rank(worker) < rank(channels.at(best))) {
+            best = channel;
         }
     }
+    if (holder) {
+        return holder;
+    }
     launch = static_cast<int>(channels.size()) < max;
-    return launch ? nullptr : oldest;
+    return launch ? nullptr : other;
+}
+
+int TTSTaskMgr::Impl::threadsForNewWorker() const {
+    const bool wideAlive = std::any_of(channels.begin(), channels.end(), [this](const auto& entry) {
+        return entry.second.threads == aloneThreads;
+    });
+    return wideAlive ? otherThreads : aloneThreads;
 }
 
 WorkerChannel* TTSTaskMgr::Impl::newChannel() {
@@ -210,13 +236,14 @@ WorkerChannel* TTSTaskMgr::Impl::newChannel() {
                 self->onEnd(c);
             }
         });
-    channels[channel] = 0;
+    const int threads = threadsForNewWorker();
+    channels[channel] = Worker{0, threads};
     channel->setIdleTimeout(longLived ? idleTimeoutMs : 0);
-    channel->launch(program(), workerArguments());
+    channel->launch(program(), workerArguments(threads));
     return channel;
 }
 
-QStringList TTSTaskMgr::Impl::workerArguments() const {
+QStringList TTSTaskMgr::Impl::workerArguments(int threads) const {
     if (!longLived) {
         return {QStringLiteral("--convert")};
     }
@@ -326,7 +353,7 @@ void TTSTaskMgr::Impl::shutDown() {
     reports.clear();
     inFlight.clear();
     spare = nullptr;
-    std::map<WorkerChannel*, uint64_t> all;
+    std::map<WorkerChannel*, Worker> all;
     all.swap(channels);
     // The end handlers need this thread's event loop, which cannot run here: close every worker's
     // input, wait for the children directly and drop their reports, since their owner is going away.
@@ -378,8 +405,9 @@ void TTSTaskMgr::setVoiceMemory(int64_t bytes) {
     impl_->voiceMemory = std::max<int64_t>(1, bytes);
 }
 
-void TTSTaskMgr::setThreads(int threads) {
-    impl_->threads = std::clamp(threads, 1, 64);
+void TTSTaskMgr::setThreads(int alone, int others) {
+    impl_->aloneThreads = std::clamp(alone, 1, 64);
+    impl_->otherThreads = std::clamp(others, 1, 64);
 }
 
 void TTSTaskMgr::setTimeLimit(int baseMs, int msPer100Chars) {

@@ -36,6 +36,11 @@ int64_t tts_physical_memory();
 // One worker per 2 GiB of memory and at most 80 % of the logical processors, at least one.
 int tts_threads_for(int64_t memoryBytes, int logicalThreads);
 int tts_threads();
+// A sentence converted while nothing else converts (a preview) runs about twice as fast on two
+// intra-op threads as on one when the machine is otherwise idle, and somewhat slower when another
+// process keeps a core busy. When every worker is busy one thread each uses the machine best, so
+// the first worker gets the processors the others leave free: logical - max + 1, within 1 and 4.
+int tts_alone_threads(int logicalThreads, int max);
 // The default voice memory of one long-lived worker: 1/16 of the machine's memory, within 256 MiB
 // and 1 GiB.
 int64_t tts_worker_voice_memory(int64_t physicalBytes);
@@ -72,8 +77,10 @@ public:
     // What the voices one long-lived worker keeps loaded may take together, by estimate; the least
     // recently used go first. Default: tts_worker_voice_memory(tts_physical_memory()).
     void setVoiceMemory(int64_t bytes);
-    // Intra-op threads of each long-lived worker's model sessions. Default 1.
-    void setThreads(int threads);
+    // Intra-op threads of the long-lived workers' model sessions: `alone` for the first worker
+    // alive, which takes the sentences queued while nothing else converts (previews), `others` for
+    // the rest. Default: tts_alone_threads(logical processors, max()) and 1.
+    void setThreads(int alone, int others);
 
     // A conversion that has not ended after baseMs plus msPer100Chars for every 100 characters of its
     // text is stopped and fails. Default: 60 s plus 10 s per 100 characters.

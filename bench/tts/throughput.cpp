@@ -2,13 +2,16 @@
 // worker processes the interface uses (one-shot workers, one process per sentence, and long-lived
 // workers that keep the voice loaded), for 1 and 2 conversions at once.
 //
-//   tts_throughput [--sentences N] [--previews N] [--threads N]
+//   tts_throughput [--sentences N] [--rounds N] [--at-once N] [--previews N] [--threads N]
 //
-// Throughput is audio seconds per wall second over a text of N sentences (default 50). Preview
+// Throughput is audio seconds per wall second over a text of N sentences (default 50), the median of
+// N rounds (default 3) in which every path takes its turn, for 1 and 2 conversions at once (or only
+// --at-once N). Preview
 // latency is the time from queuing one sentence to its done callback, with a cold worker (none
 // running) and a warm one (the voice used a moment before), against the engine's own synthesis
 // time for the same sentence, each with 1 and 2 intra-op threads. --threads sets the intra-op
-// threads of the engine and the workers in the throughput rows (default 1). The benchmark voice
+// threads of the engine and the workers in the throughput rows (default 1); a last row shows the
+// task manager's own thread choice (see tts_alone_threads). The benchmark voice
 // (tools/voicegen --bench) is generated into a temporary home.
 
 #include "common/qt_osdirs.h"
@@ -22,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -79,6 +83,18 @@ PiperHelper::RunConfig configFor(const LocalVoice& voice, int threads) {
     config.eSpeakDataPath = eSpeakDataPath();
     config.intraOpThreads = threads;
     return config;
+}
+
+// The run of median wall time; failures of every run count.
+Figures medianRun(std::vector<Figures> runs) {
+    int failures = 0;
+    for (const Figures& f : runs) {
+        failures += f.failures;
+    }
+    std::sort(runs.begin(), runs.end(), [](const Figures& a, const Figures& b) { return a.wall < b.wall; });
+    Figures f = runs[runs.size() / 2];
+    f.failures = failures;
+    return f;
 }
 
 // `parallel` engines in threads of this process, each with the model loaded once, taking the
@@ -145,11 +161,14 @@ Figures throughManager(TTSTaskMgr& mgr, const LocalVoice& voice, const std::vect
     return f;
 }
 
+// threads 0: the task manager's own choice.
 Figures throughWorkers(const LocalVoice& voice, const std::vector<std::string>& sentences, int workers,
                        bool longLived, int threads, const std::string& dir) {
     TTSTaskMgr mgr(workers);
     mgr.setLongLived(longLived);
-    mgr.setThreads(threads);
+    if (threads > 0) {
+        mgr.setThreads(threads, threads);
+    }
     mgr.setWorkerProgram(QStringLiteral(PARLONA_EXECUTABLE));
     return throughManager(mgr, voice, sentences, dir);
 }
@@ -182,7 +201,7 @@ Preview previewLatency(const LocalVoice& voice, int threads, int runs, const std
     std::vector<double> warm;
     for (int i = 0; i < runs; ++i) {
         TTSTaskMgr mgr(1);
-        mgr.setThreads(threads);
+        mgr.setThreads(threads, threads);
         mgr.setWorkerProgram(QStringLiteral(PARLONA_EXECUTABLE));
         cold.push_back(throughManager(mgr, voice, {kPreview}, dir).wall);
         for (int j = 0; j < 2; ++j) {
@@ -215,9 +234,15 @@ int main(int argc, char* argv[]) {
     int count = 50;
     int previews = 5;
     int threads = 1;
+    int rounds = 3;
+    std::vector<int> atOnce{1, 2};
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--sentences") == 0) {
             count = std::max(1, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--at-once") == 0) {
+            atOnce = {std::max(1, std::atoi(argv[i + 1]))};
+        } else if (std::strcmp(argv[i], "--rounds") == 0) {
+            rounds = std::max(1, std::atoi(argv[i + 1]));
         } else if (std::strcmp(argv[i], "--previews") == 0) {
             previews = std::max(1, std::atoi(argv[i + 1]));
         } else if (std::strcmp(argv[i], "--threads") == 0) {
@@ -242,15 +267,28 @@ int main(int argc, char* argv[]) {
     std::printf("%zu sentences, %d intra-op thread(s), tts_threads() = %d, %u logical processors\n",
                 sentences.size(), threads, tts_threads(), std::thread::hardware_concurrency());
     int failures = 0;
-    for (int parallel : {1, 2}) {
-        std::printf("%d conversion(s) at once:\n", parallel);
-        const Figures engine = inProcess(voice, sentences, parallel, threads);
-        const Figures oneShot = throughWorkers(voice, sentences, parallel, false, threads, home.path());
-        const Figures longLived = throughWorkers(voice, sentences, parallel, true, threads, home.path());
+    for (int parallel : atOnce) {
+        std::printf("%d conversion(s) at once (median of %d interleaved rounds):\n", parallel, rounds);
+        // Rounds take turns, so that a change of the machine's load hits every path alike.
+        std::vector<Figures> runs[4];
+        for (int round = 0; round < rounds; ++round) {
+            runs[0].push_back(inProcess(voice, sentences, parallel, threads));
+            runs[1].push_back(throughWorkers(voice, sentences, parallel, false, threads, home.path()));
+            runs[2].push_back(throughWorkers(voice, sentences, parallel, true, threads, home.path()));
+            runs[3].push_back(throughWorkers(voice, sentences, parallel, true, 0, home.path()));
+        }
+        const Figures engine = medianRun(runs[0]);
+        const Figures oneShot = medianRun(runs[1]);
+        const Figures longLived = medianRun(runs[2]);
+        const Figures chosen = medianRun(runs[3]);
         printRate("engine alone, in this process", engine, sentences.size());
         printRate("one-shot workers (a process per sentence)", oneShot, sentences.size(), &engine);
         printRate("long-lived workers", longLived, sentences.size(), &engine);
-        failures += engine.failures + oneShot.failures + longLived.failures;
+        const std::string label = "long-lived, first worker " +
+                                  std::to_string(tts_alone_threads(QThread::idealThreadCount(), parallel)) +
+                                  " thread(s)";
+        printRate(label.c_str(), chosen, sentences.size(), &engine);
+        failures += engine.failures + oneShot.failures + longLived.failures + chosen.failures;
     }
     std::printf("preview of one sentence, time to its result (median of %d):\n", previews);
     for (int t : {1, 2}) {

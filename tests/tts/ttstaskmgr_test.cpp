@@ -146,6 +146,21 @@ TEST(TTSThreads, LimitFollowsMemoryAndProcessors) {
     EXPECT_GE(tts_threads(), 1);
 }
 
+TEST(TTSThreads, FirstWorkerTakesTheProcessorsTheOthersLeave) {
+    const struct {
+        int logical;
+        int max;
+        int expected;
+    } cases[] = {{2, 1, 2}, {2, 2, 1}, {4, 3, 2}, {8, 6, 3}, {32, 8, 4}, {1, 1, 1}, {0, 1, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(tts_alone_threads(c.logical, c.max), c.expected) << c.logical << " " << c.max;
+    }
+    const int64_t mib = int64_t(1) << 20;
+    EXPECT_EQ(tts_worker_voice_memory(2048 * mib), 256 * mib);
+    EXPECT_EQ(tts_worker_voice_memory(8192 * mib), 512 * mib);
+    EXPECT_EQ(tts_worker_voice_memory(65536 * mib), 1024 * mib);
+}
+
 TEST(TTSThreads, PhysicalMemoryMatchesTheKernel) {
     std::ifstream meminfo("/proc/meminfo");
     std::string key;
@@ -414,6 +429,35 @@ TEST_F(TTSTaskMgrTest, KilledWorkerFailsOnlyItsTaskAndIsReplaced) {
     EXPECT_TRUE(reports_[1].ok) << reports_[1].message;
     EXPECT_TRUE(reports_[2].ok) << reports_[2].message;
     EXPECT_EQ(mgr.workersStarted(), 2);
+}
+
+// The first worker alive gets the threads for sentences queued alone; the others get theirs.
+TEST_F(TTSTaskMgrTest, FirstWorkerIsTheWideOne) {
+    TTSTaskMgr& mgr = manager(2);
+    mgr.setThreads(3, 1);
+    std::vector<std::string> commands;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&commands] {
+        for (int pid : childPids()) {
+            std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+            std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::replace(command.begin(), command.end(), '\0', ' ');
+            if (std::find(commands.begin(), commands.end(), command) == commands.end()) {
+                commands.push_back(command);
+            }
+        }
+    });
+    sampler.start(5);
+    queue(mgr, 4, voice_);
+    ASSERT_TRUE(waitUntil([this] { return reports_.size() == 4; }, 60000));
+    sampler.stop();
+    ASSERT_EQ(commands.size(), 2u);
+    std::sort(commands.begin(), commands.end(), [](const std::string& a, const std::string& b) {
+        return a.find(" --threads 3 ") != std::string::npos && b.find(" --threads 3 ") == std::string::npos;
+    });
+    EXPECT_NE(commands[0].find("--convert --serve "), std::string::npos) << commands[0];
+    EXPECT_NE(commands[0].find(" --threads 3 "), std::string::npos) << commands[0];
+    EXPECT_NE(commands[1].find(" --threads 1 "), std::string::npos) << commands[1];
 }
 
 // An idle worker ends after the idle time, taking its voice with it; the next task starts a new one.
