@@ -9,6 +9,7 @@
 #include "common/qt_osdirs.h"
 #include "tts/ttssay.h"
 #include "tts/ttsworker.h"
+#include "tts/workerserver.h"
 #include "voices/downloadutil.h"
 
 #include <QCoreApplication>

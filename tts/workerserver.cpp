@@ -1,8 +1,9 @@
-#include "tts/ttsworker.h"
+#include "tts/workerserver.h"
 
 #include "common/jsonobject.h"
 #include "common/stringformat.h"
 #include "tts/engine/piperhelper.h"
+#include "tts/ttsworker.h"
 #include "tts/voicecache.h"
 #include "tts/workerprotocol.h"
 #include "tts/workerwarmup.h"
