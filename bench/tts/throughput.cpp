@@ -2,11 +2,11 @@
 // worker processes the interface uses (one-shot workers, one process per sentence, and long-lived
 // workers that keep the voice loaded), for 1 and 2 conversions at once.
 //
-//   tts_throughput [--sentences N] [--rounds N] [--at-once N] [--previews N] [--threads N]
+//   tts_throughput [--sentences N] [--rounds N] [--workers N] [--previews N] [--threads N]
 //
 // Throughput is audio seconds per wall second over a text of N sentences (default 50), the median of
 // N rounds (default 3) in which every path takes its turn, for 1 and 2 conversions at once (or only
-// --at-once N). Preview
+// --workers N). Preview
 // latency is the time from queuing one sentence to its done callback, with a cold worker (none
 // running) and a warm one (the voice used a moment before), against the engine's own synthesis
 // time for the same sentence, each with 1 and 2 intra-op threads. --threads sets the intra-op
@@ -239,7 +239,7 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--sentences") == 0) {
             count = std::max(1, std::atoi(argv[i + 1]));
-        } else if (std::strcmp(argv[i], "--at-once") == 0) {
+        } else if (std::strcmp(argv[i], "--workers") == 0) {
             atOnce = {std::max(1, std::atoi(argv[i + 1]))};
         } else if (std::strcmp(argv[i], "--rounds") == 0) {
             rounds = std::max(1, std::atoi(argv[i + 1]));
