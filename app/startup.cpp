@@ -11,6 +11,7 @@
 #include "models/productinfo.h"
 #include "tts/ttssay.h"
 #include "tts/ttsworker.h"
+#include "tts/workerserver.h"
 #include "voices/downloadutil.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,8 @@ const char* const kUsage =
     "Usage: parlona [--help | --version]\n"
     "       parlona --say \"text\" --voice UID[:SPK] [--speed S] --out file.wav\n"
     "       parlona --convert   (conversion worker: one request on standard input)\n"
+    "       parlona --convert --serve [--idle-exit-ms N] [--voice-memory BYTES] [--threads N]\n"
+    "                           (long-lived conversion worker: requests one after another)\n"
     "\n"
     "Without arguments the interface starts; only one interface runs per user.\n"
     "--say speaks the text with an installed voice into a WAV file, through the same conversion\n"
@@ -120,6 +123,9 @@ int startParlona(int argc, char* argv[]) {
     if (argc >= 2 && std::strcmp(argv[1], "--convert") == 0) {
         silenceQtLogging();
         QCoreApplication app(argc, argv);
+        if (argc >= 3 && std::strcmp(argv[2], "--serve") == 0) {
+            return tts_convert_serve_main(argc, argv);
+        }
         return tts_convert_process_server();
     }
     if (argc >= 2 && std::strcmp(argv[1], "--say") == 0) {

@@ -1,5 +1,6 @@
 #include "tts/ttsconverter.h"
 
+#include "common/logging.h"
 #include "common/qt_osdirs.h"
 #include "common/stringformat.h"
 #include "common/tsfsys.h"
@@ -48,6 +49,22 @@ void removeQuietly(const std::string& path) {
     tsfsys::remove(fs::u8path(path), ec);
 }
 
+// Flushes and closes the file; a write error that only shows here (a full disk, a network file
+// system) is an error like any other. `shownPath` is the path named in the message.
+bool closeFile(File& file, const std::string& shownPath, std::string& error) {
+    std::FILE* f = file.release();
+    errno = 0;
+    const bool flushed = std::fflush(f) == 0;
+    const int flushErrno = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (flushed && closed) {
+        return true;
+    }
+    const int err = !flushed ? flushErrno : errno;
+    error = systemError(err ? err : EIO, shownPath);
+    return false;
+}
+
 // Writes converted audio after what is already in the file and counts it, so that the header
 // describes exactly the samples on disk.
 class WavWriter {
@@ -85,13 +102,11 @@ public:
         const std::string header = pp_wavheader(kRate, 2, 1, written_);
         errno = 0;
         if (std::fseek(file_.get(), 0, SEEK_SET) != 0 ||
-            std::fwrite(header.data(), 1, header.size(), file_.get()) != header.size() ||
-            std::fflush(file_.get()) != 0) {
+            std::fwrite(header.data(), 1, header.size(), file_.get()) != header.size()) {
             error = systemError(errno ? errno : EIO, path_);
             return false;
         }
-        file_.reset();
-        return true;
+        return closeFile(file_, path_, error);
     }
 
     uint32_t written() const { return written_; }
@@ -119,6 +134,13 @@ std::optional<float> tts_length_scale(float speed) {
 
 void tts_convert(const LocalVoice& voice, float speed, const std::vector<std::string>& sentences,
                  const std::string& wav, const TTSDoneCallback& done) {
+    PiperHelper engine;
+    tts_convert_with(engine, 1, voice, speed, sentences, wav, done);
+}
+
+void tts_convert_with(PiperHelper& engine, int threads, const LocalVoice& voice, float speed,
+                      const std::vector<std::string>& sentences, const std::string& wav,
+                      const TTSDoneCallback& done) {
     PiperHelper::RunConfig config;
     const std::string espeak = eSpeakDataPath();
     std::error_code ec;
@@ -136,8 +158,8 @@ void tts_convert(const LocalVoice& voice, float speed, const std::vector<std::st
     config.modelConfigPath = voice.configPath;
     config.speakerId = voice.spk;
     config.lengthScale = tts_length_scale(speed);
+    config.intraOpThreads = threads;
 
-    PiperHelper engine;
     WavWriter writer(wav);
     PCMResampler resampler;
     bool failed = false;
@@ -178,6 +200,11 @@ void tts_convert(const LocalVoice& voice, float speed, const std::vector<std::st
         done(false, text, 0);
         removeQuietly(wav);
     };
+    // The engine may outlive this call; its callback must not outlive what it writes to.
+    struct Detach {
+        PiperHelper& engine;
+        ~Detach() { engine.setAudioCallback(nullptr); }
+    } detach{engine};
 
     if (!engine.load(config, onAudio)) {
         fail("Load failed. " + engine.error);
@@ -206,9 +233,12 @@ void tts_convert(const LocalVoice& voice, float speed, const std::vector<std::st
     done(true, "", writer.written() / static_cast<double>(kRate));
 }
 
-bool tts_merge(const std::vector<std::string>& inputs, const std::string& output, double& seconds,
-               std::string& error) {
-    File out(std::fopen(output.c_str(), "wb"));
+namespace {
+
+// The merge itself, into `partial`; messages name `output`, the file the caller asked for.
+bool mergeInto(const std::vector<std::string>& inputs, const std::string& partial, const std::string& output,
+               double& seconds, std::string& error) {
+    File out(std::fopen(partial.c_str(), "wb"));
     if (!out || std::fseek(out.get(), kHeaderBytes, SEEK_SET) != 0) {
         error = systemError(errno, output);
         return false;
@@ -242,12 +272,38 @@ bool tts_merge(const std::vector<std::string>& inputs, const std::string& output
     }
     const uint32_t samples = static_cast<uint32_t>((position - kHeaderBytes) / 2);
     const std::string header = pp_wavheader(kRate, 2, 1, samples);
+    errno = 0;
     if (std::fseek(out.get(), 0, SEEK_SET) != 0 ||
-        std::fwrite(header.data(), 1, header.size(), out.get()) != header.size() ||
-        std::fflush(out.get()) != 0) {
-        error = systemError(errno, output);
+        std::fwrite(header.data(), 1, header.size(), out.get()) != header.size()) {
+        error = systemError(errno ? errno : EIO, output);
+        return false;
+    }
+    if (!closeFile(out, output, error)) {
         return false;
     }
     seconds = samples / static_cast<double>(kRate);
     return true;
+}
+
+} // namespace
+
+bool tts_merge(const std::vector<std::string>& inputs, const std::string& output, double& seconds,
+               std::string& error) {
+    // Written beside the target and renamed into place only when complete: a failure never leaves a
+    // truncated file where the previous audio was.
+    const std::string partial = output + ".tmp";
+    bool ok = mergeInto(inputs, partial, output, seconds, error);
+    if (ok) {
+        std::error_code ec;
+        tsfsys::rename(fs::u8path(partial), fs::u8path(output), ec);
+        if (ec) {
+            error = systemError(ec.value(), output);
+            ok = false;
+        }
+    }
+    if (!ok) {
+        removeQuietly(partial);
+        qCWarning(lcTts).noquote() << "Joining audio failed:" << QString::fromStdString(error);
+    }
+    return ok;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class PiperHelper;
 struct LocalVoice;
 
 // (ok, message, seconds): (true, "", duration) on success, (false, why, 0) on failure.
@@ -17,9 +18,16 @@ using TTSDoneCallback = std::function<void(bool ok, const std::string& message, 
 void tts_convert(const LocalVoice& voice, float speed, const std::vector<std::string>& sentences,
                  const std::string& wav, const TTSDoneCallback& done);
 
+// As tts_convert, with an engine that outlives the call: a voice it already holds is not read again.
+// `threads` is the number of intra-op threads the engine's model session uses.
+void tts_convert_with(PiperHelper& engine, int threads, const LocalVoice& voice, float speed,
+                      const std::vector<std::string>& sentences, const std::string& wav,
+                      const TTSDoneCallback& done);
+
 // The engine's length scale for a speaking speed; none when the speed is not a number.
 std::optional<float> tts_length_scale(float speed);
 
-// Concatenates the audio of system-format WAV files into `output`. On failure `error` names the file.
+// Concatenates the audio of system-format WAV files into `output`, which is replaced only once the
+// whole file is written. On failure `error` names the file and `output` is left as it was.
 bool tts_merge(const std::vector<std::string>& inputs, const std::string& output, double& seconds,
                std::string& error);

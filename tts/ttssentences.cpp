@@ -1,5 +1,7 @@
 #include "tts/ttssentences.h"
 
+#include "common/logging.h"
+
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -54,12 +56,14 @@ bool toUtf8(const UChar* text, int32_t length, std::string& out) {
 void icuTokens(std::vector<std::string>& tokens, const std::string& text, TTSBreakKind kind) {
     std::u16string utf16;
     if (!toUtf16(text, utf16)) {
+        qCWarning(lcTts) << "Text to split is not valid UTF-8; nothing to speak";
         return;
     }
     const UChar* units = reinterpret_cast<const UChar*>(utf16.c_str());
     UErrorCode status = U_ZERO_ERROR;
     UBreakIterator* it = ubrk_open(toIcu(kind), "", units, -1, &status);
     if (U_FAILURE(status)) {
+        qCWarning(lcTts) << "ICU break iterator unavailable:" << u_errorName(status);
         ubrk_close(it);
         return;
     }

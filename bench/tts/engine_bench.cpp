@@ -1,6 +1,6 @@
 // Model load time and synthesis real-time factor of the speech engine alone.
 //
-//   engine_bench [--model X.onnx --config X.onnx.json] [--runs N] [--sid N]
+//   engine_bench [--model X.onnx --config X.onnx.json] [--runs N] [--sid N] [--threads N]
 //
 // Without --model it generates the ~60 MB benchmark voice (tools/voicegen --bench) into a
 // temporary folder. The first load includes starting ONNX Runtime and espeak-ng; later loads are
@@ -46,6 +46,7 @@ struct Args {
     std::string config;
     int runs = 5;
     long sid = -1;
+    int threads = 1; // intra-op threads of the session
 };
 
 bool parseArgs(int argc, char** argv, Args& a) {
@@ -60,9 +61,12 @@ bool parseArgs(int argc, char** argv, Args& a) {
             a.runs = std::max(1, std::atoi(v));
         } else if (k == "--sid" && v) {
             a.sid = std::atol(v);
+        } else if (k == "--threads" && v) {
+            a.threads = std::max(1, std::atoi(v));
         } else {
             std::fprintf(stderr,
-                         "usage: engine_bench [--model X.onnx --config X.onnx.json] [--runs N] [--sid N]\n");
+                         "usage: engine_bench [--model X.onnx --config X.onnx.json] [--runs N] [--sid N] "
+                         "[--threads N]\n");
             return false;
         }
         ++i;
@@ -104,6 +108,7 @@ int main(int argc, char** argv) {
     if (args.sid >= 0) {
         config.speakerId = args.sid;
     }
+    config.intraOpThreads = args.threads;
 
     std::error_code ec;
     std::printf("model %s (%.1f MB)\n", args.model.c_str(),
@@ -140,8 +145,8 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("ONNX Runtime %s, 1 intra-op and 1 inter-op thread, full graph optimisation\n",
-                ortVersion().c_str());
+    std::printf("ONNX Runtime %s, %d intra-op and 1 inter-op thread, full graph optimisation\n",
+                ortVersion().c_str(), args.threads);
     std::printf("first load (runtime + espeak-ng + model): %.0f ms\n", firstLoad);
     if (!loads.empty()) {
         std::printf("later loads (model only), median of %zu: %.0f ms\n", loads.size(), median(loads));

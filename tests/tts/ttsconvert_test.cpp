@@ -3,6 +3,7 @@
 #include "common/qt_osdirs.h"
 #include "tests/support/temphome.h"
 #include "tests/support/testvoices.h"
+#include "tests/tts/filesizelimit.h"
 #include "tests/tts/wavtestutil.h"
 #include "voices/localvoices.h"
 
@@ -151,6 +152,30 @@ TEST_F(TTSConvertTest, WriteFailuresRemoveTheFile) {
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.message, c.message);
         EXPECT_EQ(r.seconds, 0);
+    }
+}
+
+// A full disk fails the conversion and leaves no file behind.
+TEST_F(TTSConvertTest, FullDiskFailsAndRemovesTheFile) {
+    const LocalVoice v = voice(22050);
+    const std::string wav = out("full.wav");
+    const std::string sys = std::string(std::strerror(EFBIG)) + "(" + wav + ")";
+    const struct {
+        const char* sentence;
+        std::string message;
+    } cases[] = {
+        {kLong, "Convert sentence failed. Resample failed. " + sys},
+        {kShort, "Convert sentence failed. " + sys},
+    };
+    for (const auto& c : cases) {
+        Result r;
+        {
+            const FileSizeLimit limit(20000);
+            r = convert(v, 1.0f, {c.sentence}, wav);
+        }
+        EXPECT_FALSE(r.ok) << c.sentence;
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_FALSE(std::filesystem::exists(wav));
     }
 }
 

@@ -1,8 +1,10 @@
 #include "tts/ttsconverter.h"
 
+#include "tests/tts/filesizelimit.h"
 #include "tests/tts/wavtestutil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -80,8 +82,29 @@ TEST_F(TTSMergeTest, FailuresNameTheFile) {
         EXPECT_FALSE(tts_merge(c.inputs, c.output, seconds, error));
         EXPECT_EQ(error, c.error);
     }
-    // Inputs before the failing one were already copied.
-    EXPECT_EQ(readBytes(path("out.wav")).size(), 44u + 200u);
+    // Nothing half-written is left where the caller would look for the audio.
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("out.wav"))));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("out.wav.tmp"))));
+}
+
+// A write that fails part-way (a full disk) keeps the previous output whole and reports the error.
+TEST_F(TTSMergeTest, FullDiskKeepsThePreviousOutput) {
+    const std::string previous = wav("out.wav", 10, 7);
+    const std::string before = readBytes(previous);
+    const std::string big = wav("big.wav", 300000, 1);
+    const std::string small = wav("small.wav", 100, 1);
+    // A small piece stays in the stream buffer: its failure shows only when the buffer is flushed.
+    for (const auto& inputs : {std::vector<std::string>{big}, std::vector<std::string>{small}}) {
+        double seconds = -1;
+        std::string error;
+        {
+            const FileSizeLimit limit(inputs[0] == big ? 100000 : 100);
+            EXPECT_FALSE(tts_merge(inputs, previous, seconds, error));
+        }
+        EXPECT_EQ(error, std::string(std::strerror(EFBIG)) + "(" + previous + ")");
+        EXPECT_EQ(readBytes(previous), before);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(previous + ".tmp")));
+    }
 }
 
 } // namespace

@@ -5,16 +5,23 @@
 #include "tests/support/temphome.h"
 #include "tests/support/testvoices.h"
 #include "tests/tts/wavtestutil.h"
+#include "tts/voicecache.h"
 #include "voices/localvoices.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -27,8 +34,8 @@ struct Report {
 };
 
 // Live (not yet exited) child processes of this test.
-int liveChildren() {
-    int count = 0;
+std::vector<int> childPids() {
+    std::vector<int> pids;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& pid : entries) {
         std::ifstream stat("/proc/" + pid.toStdString() + "/stat");
@@ -45,11 +52,42 @@ int liveChildren() {
         long ppid = 0;
         rest >> state >> ppid;
         if (ppid == ::getpid() && state != 'Z' && state != 'X') {
-            ++count;
+            pids.push_back(pid.toInt());
         }
     }
-    return count;
+    return pids;
 }
+
+int liveChildren() {
+    return static_cast<int>(childPids().size());
+}
+
+// Collects what the parlona.tts category logs while it is alive.
+class TtsLog {
+public:
+    TtsLog() {
+        current_ = this;
+        previous_ = qInstallMessageHandler(&TtsLog::handle);
+    }
+    ~TtsLog() {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    bool has(const char* text) const {
+        return std::any_of(lines_.begin(), lines_.end(),
+                           [text](const QString& line) { return line.contains(QLatin1String(text)); });
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (current_ && context.category && std::strcmp(context.category, "parlona.tts") == 0) {
+            current_->lines_.push_back(message);
+        }
+    }
+    static inline TtsLog* current_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    QStringList lines_;
+};
 
 class TTSTaskMgrTest : public ::testing::Test {
 protected:
@@ -71,6 +109,14 @@ protected:
                                            reports_.push_back({ok, message, seconds});
                                        });
         }
+    }
+
+    // A worker program that starts and then never answers.
+    QString hangingProgram() const {
+        const std::string script = home_.path() + "/hang.sh";
+        std::ofstream(script) << "#!/bin/sh\nexec sleep 600\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        return QString::fromStdString(script);
     }
 
     TTSTaskMgr& manager(int max) {
@@ -98,6 +144,21 @@ TEST(TTSThreads, LimitFollowsMemoryAndProcessors) {
         EXPECT_EQ(tts_threads_for(c.memory, c.threads), c.expected) << c.memory << " " << c.threads;
     }
     EXPECT_GE(tts_threads(), 1);
+}
+
+TEST(TTSThreads, FirstWorkerTakesTheProcessorsTheOthersLeave) {
+    const struct {
+        int logical;
+        int max;
+        int expected;
+    } cases[] = {{2, 1, 2}, {2, 2, 1}, {4, 3, 2}, {8, 6, 3}, {32, 8, 4}, {1, 1, 1}, {0, 1, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(tts_alone_threads(c.logical, c.max), c.expected) << c.logical << " " << c.max;
+    }
+    const int64_t mib = int64_t(1) << 20;
+    EXPECT_EQ(tts_worker_voice_memory(2048 * mib), 256 * mib);
+    EXPECT_EQ(tts_worker_voice_memory(8192 * mib), 512 * mib);
+    EXPECT_EQ(tts_worker_voice_memory(65536 * mib), 1024 * mib);
 }
 
 TEST(TTSThreads, PhysicalMemoryMatchesTheKernel) {
@@ -201,6 +262,217 @@ TEST_F(TTSTaskMgrTest, HeaderOnlyFileReportsZeroSeconds) {
     ASSERT_TRUE(waitUntil([this] { return reports_.size() == 1; }, 60000));
     EXPECT_TRUE(reports_[0].ok) << reports_[0].message;
     EXPECT_EQ(reports_[0].seconds, 0);
+}
+
+// Tasks that cannot start while an earlier one runs report after it, in queue order and without
+// nesting: a long queue of them drains on a thread whose stack a recursion would overflow.
+TEST_F(TTSTaskMgrTest, StartFailuresReportInOrderWithoutNesting) {
+    const int failing = 1000;
+    const std::string missing = home_.path() + "/no-such-program";
+    for (const bool longLived : {true, false}) {
+        std::vector<int> order;
+        std::vector<std::string> messages;
+        QThread* thread = QThread::create([&] {
+            TTSTaskMgr mgr(1);
+            mgr.setLongLived(longLived);
+            mgr.setPrestart(false);
+            mgr.setWorkerProgram(hangingProgram());
+            mgr.setTimeLimit(500, 0);
+            QEventLoop loop;
+            const auto add = [&](int index) {
+                tts_convert_process_client(mgr, voice_, 1.0f, {"Hi."}, home_.path() + "/o.wav",
+                                           [&, index](bool, const std::string& message, double) {
+                                               order.push_back(index);
+                                               messages.push_back(message);
+                                               if (order.size() == failing + 1u) {
+                                                   loop.quit();
+                                               }
+                                           });
+            };
+            add(0);
+            mgr.setWorkerProgram(QString::fromStdString(missing));
+            for (int i = 1; i <= failing; ++i) {
+                add(i);
+            }
+            loop.exec();
+        });
+        thread->setStackSize(256 * 1024);
+        thread->start();
+        ASSERT_TRUE(thread->wait(120000));
+        delete thread;
+        ASSERT_EQ(order.size(), failing + 1u);
+        for (int i = 0; i <= failing; ++i) {
+            ASSERT_EQ(order[static_cast<size_t>(i)], i) << longLived;
+        }
+        EXPECT_EQ(messages[0], "The conversion did not finish within 1 s and was stopped.");
+        EXPECT_NE(messages[failing].find(std::strerror(ENOENT)), std::string::npos) << messages[failing];
+    }
+}
+
+// A worker that never answers is stopped once its time limit, which grows with the text, has
+// passed; the task fails with a message saying so and its slot is free again.
+TEST_F(TTSTaskMgrTest, HungWorkerIsStoppedAfterItsTimeLimit) {
+    TTSTaskMgr& mgr = manager(1);
+    mgr.setWorkerProgram(hangingProgram());
+    mgr.setTimeLimit(1000, 1000);
+    const std::string longText(250, 'a');
+    const TtsLog log;
+    // The file a stopped worker may have begun is not left behind.
+    std::ofstream(home_.path() + "/s0.wav") << "RIFF";
+    queue(mgr, 1, voice_, {"Hi."});
+    queue(mgr, 1, voice_, {longText});
+    ASSERT_TRUE(waitUntil([this] { return reports_.size() == 2; }, 20000));
+    EXPECT_FALSE(reports_[0].ok);
+    EXPECT_EQ(reports_[0].message, "The conversion did not finish within 1 s and was stopped.");
+    EXPECT_FALSE(reports_[1].ok);
+    EXPECT_EQ(reports_[1].message, "The conversion did not finish within 4 s and was stopped.");
+    EXPECT_FALSE(std::filesystem::exists(home_.path() + "/s0.wav"));
+    EXPECT_TRUE(mgr.isIdle());
+    EXPECT_TRUE(log.has("exceeded its time limit of 1030 ms"));
+    EXPECT_TRUE(log.has("was ended by signal 9"));
+    EXPECT_TRUE(waitUntil([] { return liveChildren() == 0; }, 5000));
+}
+
+// The owner may let go of the manager from inside a callback: nothing else is reported and no
+// worker is left behind.
+TEST_F(TTSTaskMgrTest, DestructionFromACallbackEndsEverything) {
+    TTSTaskMgr& mgr = manager(2);
+    int calls = 0;
+    for (int i = 0; i < 5; ++i) {
+        tts_convert_process_client(mgr, voice_, 1.0f, {"Hi."},
+                                   home_.path() + "/c" + std::to_string(i) + ".wav",
+                                   [this, &calls](bool, const std::string&, double) {
+                                       ++calls;
+                                       mgr_.reset();
+                                   });
+    }
+    ASSERT_TRUE(waitUntil([&calls] { return calls > 0; }, 60000));
+    EXPECT_EQ(liveChildren(), 0);
+    spinFor(300);
+    EXPECT_EQ(calls, 1);
+}
+
+// Long-lived workers: a queue much longer than the limit goes through that many workers, each
+// reading the voice once, and callbacks arrive for every task.
+TEST_F(TTSTaskMgrTest, ManySentencesThroughFewWorkers) {
+    TTSTaskMgr& mgr = manager(2);
+    queue(mgr, 12, voice_, {"One sentence here.", "And one more."});
+    ASSERT_TRUE(waitUntil([this] { return reports_.size() == 12; }, 60000));
+    for (size_t i = 0; i < reports_.size(); ++i) {
+        EXPECT_TRUE(reports_[i].ok) << reports_[i].message;
+        const WavFile wav = readWav(home_.path() + "/s" + std::to_string(i) + ".wav");
+        EXPECT_TRUE(wav.isSystemFormatAndComplete()) << i;
+        EXPECT_DOUBLE_EQ(reports_[i].seconds, wav.seconds()) << i;
+    }
+    EXPECT_EQ(mgr.workersStarted(), 2);
+    EXPECT_EQ(mgr.voiceLoads(), 2);
+    EXPECT_LE(liveChildren(), 2);
+}
+
+// One worker, two voices taking turns: each voice is read once while memory allows both, and on
+// every turn when the bound holds only one.
+TEST_F(TTSTaskMgrTest, TwoVoicesAlternatingStayLoadedWithinTheBound) {
+    TestVoiceSpec spec;
+    spec.uid = "w";
+    spec.sampleRate = 16000;
+    std::string err;
+    ASSERT_TRUE(makeTestVoice(voicesRoot(), spec, err)) << err;
+    LocalVoice other;
+    ASSERT_TRUE(findLocalVoice("w", 0, other));
+    const int64_t one =
+        TTSVoiceCache::estimateBytes(static_cast<int64_t>(std::filesystem::file_size(voice_.modelPath)));
+    for (const auto& [bound, loads] : {std::make_pair(4 * one, 2), std::make_pair(one + one / 2, 6)}) {
+        reports_.clear();
+        TTSTaskMgr& mgr = manager(1);
+        mgr.setVoiceMemory(bound);
+        for (int i = 0; i < 3; ++i) {
+            queue(mgr, 1, voice_);
+            queue(mgr, 1, other);
+        }
+        ASSERT_TRUE(waitUntil([this] { return reports_.size() == 6; }, 60000));
+        for (const Report& r : reports_) {
+            EXPECT_TRUE(r.ok) << r.message;
+            EXPECT_NEAR(r.seconds, reports_[0].seconds, 0.01);
+        }
+        EXPECT_EQ(mgr.workersStarted(), 1);
+        EXPECT_EQ(mgr.voiceLoads(), loads) << bound;
+    }
+}
+
+// A worker killed half-way fails its task only, with what it wrote to standard error (nothing
+// here), and its partial file goes; a new worker takes the rest. The benchmark voice takes seconds
+// over a long text, time enough to kill the worker while it writes.
+TEST_F(TTSTaskMgrTest, KilledWorkerFailsOnlyItsTaskAndIsReplaced) {
+    TestVoiceSpec spec;
+    spec.uid = "slow";
+    spec.bench = true;
+    std::string err;
+    ASSERT_TRUE(makeTestVoice(voicesRoot(), spec, err)) << err;
+    LocalVoice slow;
+    ASSERT_TRUE(findLocalVoice("slow", 0, slow));
+    TTSTaskMgr& mgr = manager(1);
+    std::string longText;
+    for (int i = 0; i < 12; ++i) {
+        longText += "Every chapter of the report ends with a short summary, ";
+    }
+    queue(mgr, 1, slow, {longText});
+    queue(mgr, 2, voice_);
+    const std::string first = home_.path() + "/s0.wav";
+    ASSERT_TRUE(waitUntil([&first] { return std::filesystem::exists(first); }, 60000));
+    const std::vector<int> pids = childPids();
+    ASSERT_EQ(pids.size(), 1u);
+    ::kill(pids[0], SIGKILL);
+    ASSERT_TRUE(waitUntil([this] { return reports_.size() == 3; }, 60000));
+    EXPECT_FALSE(reports_[0].ok);
+    EXPECT_EQ(reports_[0].message, "");
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_TRUE(reports_[1].ok) << reports_[1].message;
+    EXPECT_TRUE(reports_[2].ok) << reports_[2].message;
+    EXPECT_EQ(mgr.workersStarted(), 2);
+}
+
+// The first worker alive gets the threads for sentences queued alone; the others get theirs.
+TEST_F(TTSTaskMgrTest, FirstWorkerIsTheWideOne) {
+    TTSTaskMgr& mgr = manager(2);
+    mgr.setThreads(3, 1);
+    std::vector<std::string> commands;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&commands] {
+        for (int pid : childPids()) {
+            std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+            std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::replace(command.begin(), command.end(), '\0', ' ');
+            if (std::find(commands.begin(), commands.end(), command) == commands.end()) {
+                commands.push_back(command);
+            }
+        }
+    });
+    sampler.start(5);
+    queue(mgr, 4, voice_);
+    ASSERT_TRUE(waitUntil([this] { return reports_.size() == 4; }, 60000));
+    sampler.stop();
+    ASSERT_EQ(commands.size(), 2u);
+    std::sort(commands.begin(), commands.end(), [](const std::string& a, const std::string& b) {
+        return a.find(" --threads 3 ") != std::string::npos && b.find(" --threads 3 ") == std::string::npos;
+    });
+    EXPECT_NE(commands[0].find("--convert --serve "), std::string::npos) << commands[0];
+    EXPECT_NE(commands[0].find(" --threads 3 "), std::string::npos) << commands[0];
+    EXPECT_NE(commands[1].find(" --threads 1 "), std::string::npos) << commands[1];
+}
+
+// An idle worker ends after the idle time, taking its voice with it; the next task starts a new one.
+TEST_F(TTSTaskMgrTest, IdleWorkerEnds) {
+    TTSTaskMgr& mgr = manager(2);
+    mgr.setIdleTimeout(300);
+    queue(mgr, 1, voice_);
+    ASSERT_TRUE(waitUntil([this] { return reports_.size() == 1; }, 60000));
+    EXPECT_EQ(liveChildren(), 1);
+    EXPECT_TRUE(waitUntil([] { return liveChildren() == 0; }, 10000));
+    queue(mgr, 1, voice_);
+    ASSERT_TRUE(waitUntil([this] { return reports_.size() == 2; }, 60000));
+    EXPECT_TRUE(reports_[1].ok) << reports_[1].message;
+    EXPECT_EQ(mgr.workersStarted(), 2);
+    EXPECT_EQ(mgr.voiceLoads(), 2);
 }
 
 // Destroying the manager with workers still running must neither hang nor call back into its owner.

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,18 @@ TEST_F(WorkerProtocolTest, FailuresExitWithOneAndExactMessage) {
     }
 }
 
+// Standard error belongs to the failure message, even with every debug category of ours turned on.
+TEST_F(WorkerProtocolTest, DebugLoggingKeepsStandardErrorClean) {
+    qputenv("QT_LOGGING_RULES", "parlona.*.debug=true");
+    const WorkerRun good = runWorker(framed(requestBody("single", "0", "1", out("ok.wav"), {kSentence})));
+    const WorkerRun bad = runWorker(framed(requestBody("nope", "0", "1", out("no.wav"), {kSentence})));
+    qunsetenv("QT_LOGGING_RULES");
+    EXPECT_EQ(good.exitCode, 0);
+    EXPECT_EQ(good.err.toStdString(), "");
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(bad.err.toStdString(), "Invalid voice: nope(0).");
+}
+
 TEST_F(WorkerProtocolTest, EngineRefusalRemovesTheFile) {
     std::filesystem::resize_file(std::filesystem::path(voicesRoot()) / "single" / "single.onnx", 16);
     const std::string wav = out("refused.wav");
@@ -125,6 +138,28 @@ TEST_F(WorkerProtocolTest, EngineRefusalRemovesTheFile) {
     EXPECT_TRUE(run.err.startsWith("Load failed. ")) << run.err.constData();
     EXPECT_GT(run.err.size(), 13);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(wav)));
+}
+
+// A sender that stops half-way through the body: the worker gives up after the stalled-body limit
+// (shortened here) even though its input stays open.
+TEST_F(WorkerProtocolTest, StalledBodyFailsAfterTheLimit) {
+    QProcess worker;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PARLONA_WORKER_BODY_TIMEOUT_MS"), QStringLiteral("300"));
+    worker.setProcessEnvironment(env);
+    worker.start(QStringLiteral(PARLONA_EXECUTABLE), {QStringLiteral("--convert")});
+    ASSERT_TRUE(worker.waitForStarted(10000));
+    QByteArray request = framed(requestBody("single", "0", "1", out("stalled.wav"), {kSentence}));
+    worker.write(request.left(request.size() / 2));
+    ASSERT_TRUE(worker.waitForBytesWritten(10000));
+    const bool finished = worker.waitForFinished(15000);
+    if (!finished) {
+        worker.kill();
+        worker.waitForFinished();
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(worker.exitCode(), 1);
+    EXPECT_EQ(worker.readAllStandardError().toStdString(), "Invalid input(1).");
 }
 
 // A copy of the program outside the build has no phoneme data beside it.

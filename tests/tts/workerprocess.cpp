@@ -1,8 +1,10 @@
 #include "tests/tts/workerprocess.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
+
+#include <algorithm>
 
 WorkerRun runParlona(const QStringList& args, const QByteArray& input, const QString& program) {
     WorkerRun run;
@@ -56,4 +58,59 @@ QByteArray requestBody(const std::string& uid, const QByteArray& spkJson, const 
     body += ",\"wav\":" + quoted(wav) +
             ",\"sentences\":" + QJsonDocument(list).toJson(QJsonDocument::Compact) + "}";
     return body;
+}
+
+ServeWorker::ServeWorker(const QStringList& options) {
+    process_.start(QStringLiteral(PARLONA_EXECUTABLE),
+                   QStringList{QStringLiteral("--convert"), QStringLiteral("--serve")} + options);
+    started_ = process_.waitForStarted(10000);
+}
+
+ServeWorker::~ServeWorker() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished();
+    }
+}
+
+QJsonObject ServeWorker::request(const QByteArray& bytes, int timeoutMs, bool endInput) {
+    process_.write(bytes);
+    if (endInput) {
+        process_.closeWriteChannel();
+    }
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        out_ += process_.readAllStandardOutput();
+        if (out_.size() >= 4) {
+            uint32_t n = 0;
+            for (int i = 3; i >= 0; --i) {
+                n = (n << 8) | static_cast<unsigned char>(out_[i]);
+            }
+            if (out_.size() >= 4 + static_cast<int>(n)) {
+                const QByteArray body = out_.mid(4, static_cast<int>(n));
+                out_.remove(0, 4 + static_cast<int>(n));
+                return QJsonDocument::fromJson(body).object();
+            }
+        }
+        if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) {
+            return QJsonObject();
+        }
+        process_.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+    }
+}
+
+void ServeWorker::closeInput() {
+    process_.closeWriteChannel();
+}
+
+int ServeWorker::waitForExit(int timeoutMs) {
+    if (!process_.waitForFinished(timeoutMs) || process_.exitStatus() != QProcess::NormalExit) {
+        return -1;
+    }
+    out_ += process_.readAllStandardOutput();
+    return process_.exitCode();
+}
+
+QByteArray ServeWorker::err() {
+    return process_.readAllStandardError();
 }

@@ -8,7 +8,42 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// What makes two loads the same model: the files, their state on disk and the session settings.
+struct ModelIdentity {
+    std::filesystem::path model;
+    std::filesystem::path config;
+    std::uintmax_t modelSize = 0;
+    std::filesystem::file_time_type modelTime;
+    std::filesystem::file_time_type configTime;
+    std::optional<std::filesystem::path> eSpeakDataPath;
+    int threads = 1;
+
+    bool operator==(const ModelIdentity& o) const {
+        return model == o.model && config == o.config && modelSize == o.modelSize &&
+               modelTime == o.modelTime && configTime == o.configTime && eSpeakDataPath == o.eSpeakDataPath &&
+               threads == o.threads;
+    }
+};
+
+ModelIdentity identityOf(const PiperHelper::RunConfig& config) {
+    std::error_code ec;
+    ModelIdentity id;
+    id.model = config.modelPath;
+    id.config = config.modelConfigPath;
+    id.modelSize = std::filesystem::file_size(config.modelPath, ec);
+    id.modelTime = std::filesystem::last_write_time(config.modelPath, ec);
+    id.configTime = std::filesystem::last_write_time(config.modelConfigPath, ec);
+    id.eSpeakDataPath = config.eSpeakDataPath;
+    id.threads = std::max(1, config.intraOpThreads.value_or(1));
+    return id;
+}
+
+} // namespace
+
 struct PiperHelper::Impl {
+    ModelIdentity identity;
     RunConfig config;
     VoiceConfig voice;
     OrtSession session;
@@ -22,15 +57,26 @@ PiperHelper::PiperHelper() = default;
 PiperHelper::~PiperHelper() = default;
 
 bool PiperHelper::load(const RunConfig& config, AudioCallback onAudio) {
-    impl_.reset();
     error.clear();
     sampleCount = 0;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(config.modelPath, ec)) {
+        impl_.reset();
         error = "Voice model not found (" + config.modelPath.string() + ")";
         return false;
     }
+    const ModelIdentity identity = identityOf(config);
+    if (impl_ && impl_->identity == identity) {
+        if (!applySettings(*impl_, config)) {
+            impl_.reset();
+            return false;
+        }
+        impl_->onAudio = std::move(onAudio);
+        return true;
+    }
+    impl_.reset();
     auto impl = std::make_unique<Impl>();
+    impl->identity = identity;
     if (!loadVoiceConfig(config.modelConfigPath, impl->voice, error)) {
         return false;
     }
@@ -43,7 +89,10 @@ bool PiperHelper::load(const RunConfig& config, AudioCallback onAudio) {
     if (!v.phonemes.textPhonemes && !espeakPrepare(config.eSpeakDataPath, v.phonemes.espeakVoice, error)) {
         return false;
     }
-    if (!impl->session.load(config.modelPath, OrtSession::Options{}, error)) {
+    OrtSession::Options options;
+    options.intraOpThreads = identity.threads;
+    ++modelLoads_;
+    if (!impl->session.load(config.modelPath, options, error)) {
         return false;
     }
     for (const char* name : {"input", "input_lengths", "scales"}) {
@@ -54,22 +103,36 @@ bool PiperHelper::load(const RunConfig& config, AudioCallback onAudio) {
         }
     }
     impl->withSid = impl->session.hasInput("sid");
-    if (impl->withSid) {
-        impl->sid = config.speakerId.value_or(0);
-        if (impl->sid < 0 || (v.numSpeakers > 1 && impl->sid >= v.numSpeakers)) {
-            error = "Speaker " + std::to_string(impl->sid) + " is not in this voice (" +
-                    std::to_string(v.numSpeakers) + " speakers)";
-            return false;
-        }
+    if (!applySettings(*impl, config)) {
+        return false;
     }
-    impl->scales[0] = config.noiseScale.value_or(v.noiseScale);
-    impl->scales[1] = config.lengthScale.value_or(v.lengthScale);
-    impl->scales[2] = config.noiseW.value_or(v.noiseW);
-    impl->config = config;
     impl->onAudio = std::move(onAudio);
     voiceConf_ = VoiceConf{v.sampleRate, 2, 1};
     impl_ = std::move(impl);
     return true;
+}
+
+bool PiperHelper::applySettings(Impl& impl, const RunConfig& config) {
+    const VoiceConfig& v = impl.voice;
+    if (impl.withSid) {
+        impl.sid = config.speakerId.value_or(0);
+        if (impl.sid < 0 || (v.numSpeakers > 1 && impl.sid >= v.numSpeakers)) {
+            error = "Speaker " + std::to_string(impl.sid) + " is not in this voice (" +
+                    std::to_string(v.numSpeakers) + " speakers)";
+            return false;
+        }
+    }
+    impl.scales[0] = config.noiseScale.value_or(v.noiseScale);
+    impl.scales[1] = config.lengthScale.value_or(v.lengthScale);
+    impl.scales[2] = config.noiseW.value_or(v.noiseW);
+    impl.config = config;
+    return true;
+}
+
+void PiperHelper::setAudioCallback(AudioCallback onAudio) {
+    if (impl_) {
+        impl_->onAudio = std::move(onAudio);
+    }
 }
 
 bool PiperHelper::update(const std::string& sentence) {

@@ -22,6 +22,7 @@ public:
         std::optional<float> sentenceSilenceSeconds; // unset: 0
         std::optional<std::filesystem::path> eSpeakDataPath;
         std::optional<std::filesystem::path> tashkeelModelPath; // may be absent: we ship no model
+        std::optional<int> intraOpThreads;                      // unset: 1
     };
     struct VoiceConf {
         int32_t sampleRate = 22050;
@@ -35,8 +36,13 @@ public:
     PiperHelper(const PiperHelper&) = delete;
     PiperHelper& operator=(const PiperHelper&) = delete;
 
-    // False: `error` says why.
+    // False: `error` says why. When the engine already holds the same model files (unchanged on
+    // disk) with the same threads, only the speaker, the scales and the callback change.
     bool load(const RunConfig& config, AudioCallback onAudio);
+    bool isLoaded() const { return impl_ != nullptr; }
+    // Models actually read by this engine so far.
+    int modelLoads() const { return modelLoads_; }
+    void setAudioCallback(AudioCallback onAudio);
     // Synthesises the sentence and calls onAudio once with all of its samples.
     bool update(const std::string& sentence);
     const VoiceConf& voiceConf() const { return voiceConf_; }
@@ -46,8 +52,11 @@ public:
 
 private:
     struct Impl;
+    bool applySettings(Impl& impl, const RunConfig& config);
+
     std::unique_ptr<Impl> impl_;
     VoiceConf voiceConf_;
+    int modelLoads_ = 0;
 };
 
 // 44-byte canonical PCM WAV header (RIFF/WAVE, fmt chunk 16 bytes format 1, data chunk).

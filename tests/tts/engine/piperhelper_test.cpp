@@ -6,8 +6,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -118,6 +120,46 @@ TEST_F(PiperHelperTest, SpeakerIdChangesPitchOfMultiSpeakerVoice) {
     }
     // Speaker 2 of the test model speaks 1.5 times higher.
     EXPECT_NEAR(rates[1] / rates[0], 1.5, 0.1);
+}
+
+// Loading the model it already holds only changes the settings; a model changed on disk, other
+// threads or a failed load make the next load read the model again.
+TEST_F(PiperHelperTest, ReloadKeepsTheModelAndAppliesNewSettings) {
+    TestVoiceSpec spec;
+    spec.speakers = 3;
+    const GeneratedVoice voice = make(spec);
+    PiperHelper engine;
+    std::vector<int16_t> audio;
+    const auto say = [&](const PiperHelper::RunConfig& c) {
+        audio.clear();
+        const bool ok =
+            engine.load(c, [&](const std::vector<int16_t>& s) { audio = s; }) && engine.update(kSentence);
+        return ok && engine.sampleCount == audio.size();
+    };
+    PiperHelper::RunConfig c = runConfigFor(voice);
+    c.speakerId = 0;
+    ASSERT_TRUE(say(c)) << engine.error;
+    const std::vector<int16_t> first = audio;
+    c.speakerId = 2;
+    c.lengthScale = 2.0f;
+    ASSERT_TRUE(say(c)) << engine.error;
+    EXPECT_EQ(engine.modelLoads(), 1);
+    EXPECT_EQ(audio.size(), idCount(voice, kSentence) * samplesPerId(22050, 2.0));
+    EXPECT_NEAR(zeroCrossingRate(audio) / zeroCrossingRate(first), 1.5, 0.1);
+
+    c.speakerId = 3;
+    EXPECT_FALSE(say(c));
+    EXPECT_FALSE(engine.isLoaded());
+    c.speakerId = 1;
+    ASSERT_TRUE(say(c)) << engine.error;
+    EXPECT_EQ(engine.modelLoads(), 2);
+    c.intraOpThreads = 2;
+    ASSERT_TRUE(say(c)) << engine.error;
+    EXPECT_EQ(engine.modelLoads(), 3);
+    const auto time = std::filesystem::last_write_time(voice.model);
+    std::filesystem::last_write_time(voice.model, time + std::chrono::seconds(2));
+    ASSERT_TRUE(say(c)) << engine.error;
+    EXPECT_EQ(engine.modelLoads(), 4);
 }
 
 TEST_F(PiperHelperTest, SpeakerOutsideTheVoiceIsRefused) {
