@@ -1,9 +1,9 @@
 #include "tts/ttsconverter.h"
 
 #include "common/qt_osdirs.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/temphome.h"
 #include "tests/support/testvoices.h"
-#include "tests/tts/filesizelimit.h"
 #include "tests/tts/wavtestutil.h"
 #include "voices/localvoices.h"
 

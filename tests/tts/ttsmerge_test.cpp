@@ -1,6 +1,6 @@
 #include "tts/ttsconverter.h"
 
-#include "tests/tts/filesizelimit.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/tts/wavtestutil.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "common/qt_osdirs.h"
 #include "common/threadutil.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/httpfixture.h"
 #include "tests/support/temphome.h"
-#include "tests/voices/catalog/filesizelimit.h"
 #include "tests/voices/catalog/testpackage.h"
 #include "voices/localvoices.h"
 #include "voices/servervoices.h"
@@ -193,7 +193,7 @@ TEST_F(InstallTest, FullDiskLeavesNoTruncatedFile) {
     const std::string bytes = makeTestPackage(testPackageHeader("v", 0), zip);
     writeFile(package, bytes);
     {
-        catalogtest::FileSizeLimit full(200);
+        FileSizeLimit full(200);
         EXPECT_FALSE(importServerVoice(package.string(), err, nullptr, nullptr));
     }
     EXPECT_TRUE(startsWith(err, "write " + (root / ".tmp" / "v" / "voice.onnx.json").string() + " error. "))
@@ -210,7 +210,7 @@ TEST_F(InstallTest, FullDiskLeavesNoDescriptor) {
     const fs::path path = root / "x" / "speakers" / "spk-0.json";
     const std::string text = testPackageHeader("x", 0) + std::string(300, ' ');
     {
-        catalogtest::FileSizeLimit full(100);
+        FileSizeLimit full(100);
         EXPECT_FALSE(saveSpkConf(path.string(), text, err));
     }
     EXPECT_EQ(err, "Write config file failed. File too large");

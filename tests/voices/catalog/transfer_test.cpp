@@ -1,8 +1,8 @@
 // HTTP transfer over a loopback server that misbehaves on purpose.
 
+#include "tests/support/filesizelimit.h"
 #include "tests/support/httpfixture.h"
 #include "tests/support/temphome.h"
-#include "tests/voices/catalog/filesizelimit.h"
 #include "tests/voices/catalog/selfsigned.h"
 #include "voices/downloadutil.h"
 
@@ -229,7 +229,7 @@ TEST_F(TransferTest, FullDiskFailsAndKeepsNoPartOfTheFile) {
     for (const char* path : {"small", "big"}) {
         std::string err;
         {
-            catalogtest::FileSizeLimit full(100);
+            FileSizeLimit full(100);
             EXPECT_FALSE(download(path, err)) << path;
         }
         EXPECT_EQ(err, "File too large") << path;

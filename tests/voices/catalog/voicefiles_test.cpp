@@ -1,9 +1,9 @@
 // "Add voice from files…": voice files the user has, checked and copied into the store.
 
 #include "common/qt_osdirs.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/temphome.h"
 #include "tests/support/testvoices.h"
-#include "tests/voices/catalog/filesizelimit.h"
 #include "voices/localvoices.h"
 #include "voices/onnxcheck.h"
 #include "voices/voicefiles.h"
@@ -147,7 +147,7 @@ TEST_F(VoiceFilesTest, BadFilesAreRefusedAndLeaveNothing) {
 TEST_F(VoiceFilesTest, FullDiskLeavesNothing) {
     {
         // Room for the model, not for its (larger) configuration.
-        catalogtest::FileSizeLimit full(fs::file_size(model) + 100);
+        FileSizeLimit full(fs::file_size(model) + 100);
         EXPECT_FALSE(import(model, config));
     }
     EXPECT_EQ(err, "Copying en_US-trio-medium.onnx.json failed. File too large");
