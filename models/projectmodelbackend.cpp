@@ -89,19 +89,6 @@ std::vector<std::pair<int, int64_t>> ProjectModelBackend::markDefaultVoiceSegsMo
     return modified;
 }
 
-ProjectVoice projectVoiceOf(const LocalVoice& voice) {
-    ProjectVoice row;
-    row.uid = voice.uid;
-    row.spk = voice.spk;
-    row.name = voice.name;
-    row.lang = voice.lang;
-    row.eng = voice.eng;
-    row.native = voice.native;
-    row.quality = voice.quality;
-    row.sex = voice.sex;
-    return row;
-}
-
 std::optional<LocalVoice> installedVoice(const ProjectVoice& voice) {
     LocalVoice installed;
     if (voice.uid.empty() || !findLocalVoice(voice.uid, voice.spk, installed)) {

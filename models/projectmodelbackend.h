@@ -117,8 +117,5 @@ struct ProjectStoreResult {
     std::optional<ProjectVoice> voice;
 };
 
-// A voice row as the database takes it from an installed voice.
-ProjectVoice projectVoiceOf(const LocalVoice& voice);
-
 // The installed voice of a project voice, when it is installed.
 std::optional<LocalVoice> installedVoice(const ProjectVoice& voice);

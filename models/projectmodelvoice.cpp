@@ -6,6 +6,7 @@
 #include "common/messageboxcontext.h"
 #include "common/myitemmodel.h"
 #include "common/q2str.h"
+#include "models/projectfolders.h"
 #include "models/projectmodelbackend.h"
 #include "project/spkcolor.h"
 
@@ -48,7 +49,7 @@ ProjectStoreResult segVoiceJob(ProjectModelBackend& b, int segId, bool isDefault
     ProjectDb& db = b.project->db;
     int voiceId = 0;
     if (!isDefaultVoice) {
-        const ProjectVoice row = projectVoiceOf(chosen);
+        const ProjectVoice row = projectVoiceFrom(chosen);
         voiceId = db.findVoiceExceptDefault(row);
         if (voiceId == 0) {
             const int last = db.lastVoiceId();
@@ -221,7 +222,7 @@ void ProjectModel::openProjSettingResult(bool res, const QString& name, float sr
     }
     const ProjectVoice current = voiceOf(0);
     // Without a chosen voice only the speed can change.
-    ProjectVoice chosen = voice.uid.empty() ? current : projectVoiceOf(voice);
+    ProjectVoice chosen = voice.uid.empty() ? current : projectVoiceFrom(voice);
     std::optional<ProjectVoice> changed;
     if (chosen.uid != current.uid || chosen.spk != current.spk ||
         std::fabs(current.srate - srate) >= kSpeedTolerance) {

@@ -1,6 +1,7 @@
 #include "tests/models/modeltestsupport.h"
 
 #include "common/qt_osdirs.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testvoices.h"
 #include "voices/localvoices.h"
 
@@ -35,9 +36,7 @@ QVariant installGeneratedVoice(const std::string& uid) {
 }
 
 void writeFileBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_TRUE(writeFileBytes(path.toStdString(), bytes.toStdString())) << path.toStdString();
 }
 
 MessageBoxRecorder::MessageBoxRecorder() : spy_(MessageBoxContext::global(), &MessageBoxContext::msgbox) {}

@@ -2,6 +2,7 @@
 
 #include "common/messageboxcontext.h"
 #include "common/qt_osdirs.h"
+#include "models/projectfolders.h"
 #include "models/projectmodelbackend.h"
 #include "project/ttsproject.h"
 #include "tests/support/eventloop.h"
@@ -74,7 +75,7 @@ void ProjectModelTest::TearDown() {
 std::string ProjectModelTest::makeProject(const std::vector<std::string>& texts, float speed) {
     const std::filesystem::path folder = std::filesystem::path(projectsDir()) / "project";
     TTSProject project;
-    EXPECT_TRUE(project.create(folder, "Project", projectVoiceOf(voiceA_), speed)) << project.lastError();
+    EXPECT_TRUE(project.create(folder, "Project", projectVoiceFrom(voiceA_), speed)) << project.lastError();
     std::vector<ProjectSeg> segs;
     for (const std::string& text : texts) {
         ProjectSeg seg;

@@ -1,6 +1,8 @@
 #include "tts/ttsconverter.h"
 
 #include "tests/support/filesizelimit.h"
+#include "tests/support/testaudio.h"
+#include "tests/support/testfiles.h"
 #include "tests/tts/wavtestutil.h"
 
 #include <QDir>
@@ -23,7 +25,7 @@ protected:
 
     std::string wav(const std::string& name, size_t samples, int16_t value) {
         const std::string p = path(name);
-        writeWav(p, std::vector<int16_t>(samples, value));
+        writeTestWav(p, std::vector<int16_t>(samples, value), 22050, 1);
         return p;
     }
 
@@ -90,7 +92,7 @@ TEST_F(TTSMergeTest, FailuresNameTheFile) {
 // A write that fails part-way (a full disk) keeps the previous output whole and reports the error.
 TEST_F(TTSMergeTest, FullDiskKeepsThePreviousOutput) {
     const std::string previous = wav("out.wav", 10, 7);
-    const std::string before = readBytes(previous);
+    const std::string before = readFileBytes(previous);
     const std::string big = wav("big.wav", 300000, 1);
     const std::string small = wav("small.wav", 100, 1);
     // A small piece stays in the stream buffer: its failure shows only when the buffer is flushed.
@@ -102,7 +104,7 @@ TEST_F(TTSMergeTest, FullDiskKeepsThePreviousOutput) {
             EXPECT_FALSE(tts_merge(inputs, previous, seconds, error));
         }
         EXPECT_EQ(error, std::string(std::strerror(EFBIG)) + "(" + previous + ")");
-        EXPECT_EQ(readBytes(previous), before);
+        EXPECT_EQ(readFileBytes(previous), before);
         EXPECT_FALSE(QFile::exists(QString::fromStdString(previous + ".tmp")));
     }
 }

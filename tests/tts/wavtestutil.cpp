@@ -1,10 +1,8 @@
 #include "tests/tts/wavtestutil.h"
 
-#include "tts/engine/piperhelper.h"
+#include "tests/support/testfiles.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -18,14 +16,9 @@ uint32_t le(const std::string& b, size_t at, int width) {
 
 } // namespace
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 WavFile readWav(const std::string& path) {
     WavFile wav;
-    const std::string b = readBytes(path);
+    const std::string b = readFileBytes(path);
     wav.fileBytes = b.size();
     if (b.size() < 44 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 8, "WAVEfmt ") != 0 ||
         le(b, 16, 4) != 16 || le(b, 20, 2) != 1 || b.compare(36, 4, "data") != 0) {
@@ -42,10 +35,4 @@ WavFile readWav(const std::string& path) {
     }
     wav.ok = true;
     return wav;
-}
-
-void writeWav(const std::string& path, const std::vector<int16_t>& samples) {
-    std::string b = pp_wavheader(22050, 2, 1, static_cast<uint32_t>(samples.size()));
-    b.append(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
-    std::ofstream(path, std::ios::binary) << b;
 }

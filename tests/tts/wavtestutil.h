@@ -1,5 +1,5 @@
 #pragma once
-// Reading and writing system-format WAV files (44-byte header, 22050 Hz mono 16-bit) in the tests,
+// Reading system-format WAV files (44-byte header, 22050 Hz mono 16-bit) in the tests,
 // independently of the code under test.
 
 #include <cstdint>
@@ -25,9 +25,3 @@ struct WavFile {
 };
 
 WavFile readWav(const std::string& path);
-
-// A system-format file with the given samples and a header of our own.
-void writeWav(const std::string& path, const std::vector<int16_t>& samples);
-
-// Raw bytes of a file; empty when it cannot be read.
-std::string readBytes(const std::string& path);

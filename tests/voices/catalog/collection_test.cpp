@@ -6,6 +6,7 @@
 #include "common/threadutil.h"
 #include "tests/support/httpfixture.h"
 #include "tests/support/temphome.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testvoices.h"
 #include "voices/localvoices.h"
 #include "voices/servervoices.h"
@@ -25,11 +26,6 @@ namespace {
 
 const std::string kSolo = "de_DE-thorsten-low";    // one speaker
 const std::string kArctic = "en_US-arctic-medium"; // 18 speakers: awb, rms, slt, ksp, ...
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::string md5Hex(const std::string& bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -82,8 +78,8 @@ protected:
     // The entry keeps its paths; its files become the generated ones, with their real sizes and MD5s.
     void pointAtGeneratedVoice(const std::string& key) {
         const fs::path made = fs::path(home.path()) / "generated" / key;
-        const std::string model = readFile(made / (key + ".onnx"));
-        const std::string config = readFile(made / (key + ".onnx.json"));
+        const std::string model = readFileBytes(made / (key + ".onnx"));
+        const std::string config = readFileBytes(made / (key + ".onnx.json"));
         std::string folder;
         for (const std::string& path : index.get(key).get("files").keys()) {
             folder = path.substr(0, path.rfind('/') + 1);
@@ -242,8 +238,8 @@ TEST_F(CollectionTest, InstallsVerifiedFilesAndEachSpeaker) {
     std::string err;
     ASSERT_TRUE(installServerVoice(row("en_US", kArctic, 2), err, progress, nullptr)) << err;
     const fs::path dir = root / kArctic;
-    EXPECT_EQ(readFile(dir / (kArctic + ".onnx")),
-              readFile(fs::path(home.path()) / "generated" / kArctic / (kArctic + ".onnx")));
+    EXPECT_EQ(readFileBytes(dir / (kArctic + ".onnx")),
+              readFileBytes(fs::path(home.path()) / "generated" / kArctic / (kArctic + ".onnx")));
     EXPECT_FALSE(fs::exists(root / ".tmp" / (kArctic + ".download")));
     ASSERT_FALSE(percents.empty());
     EXPECT_EQ(percents.back(), 100);
@@ -323,8 +319,8 @@ TEST_F(CollectionTest, ACancelledInstallResumesWhereItStopped) {
     ASSERT_TRUE(installServerVoice(solo, err, nullptr, &fresh)) << err;
     ASSERT_EQ(ranges.size(), 1u); // the configuration was already complete
     EXPECT_EQ(ranges[0], "bytes=" + std::to_string(half) + "-");
-    EXPECT_EQ(readFile(root / kSolo / (kSolo + ".onnx")),
-              readFile(fs::path(home.path()) / "generated" / kSolo / (kSolo + ".onnx")));
+    EXPECT_EQ(readFileBytes(root / kSolo / (kSolo + ".onnx")),
+              readFileBytes(fs::path(home.path()) / "generated" / kSolo / (kSolo + ".onnx")));
 }
 
 TEST_F(CollectionTest, SamplesComeFromTheVoiceFolderAndAreCached) {
@@ -332,7 +328,7 @@ TEST_F(CollectionTest, SamplesComeFromTheVoiceFolderAndAreCached) {
     std::string err;
     const std::string path = downloadServerVoiceSample(kArctic, 3, err, nullptr);
     ASSERT_EQ(path, voiceSamplePath(kArctic, 3)) << err;
-    EXPECT_EQ(readFile(path), "ID3 ksp");
+    EXPECT_EQ(readFileBytes(path), "ID3 ksp");
     EXPECT_EQ(downloadServerVoiceSample(kArctic, 3, err, nullptr), path);
     EXPECT_EQ(server.hits(sampleFolder[kArctic] + "speaker_3.mp3"), 1);
 
@@ -351,13 +347,13 @@ TEST_F(CollectionTest, TheCachedIndexServesTheListsWhenTheServerIsDown) {
     EXPECT_GE(status.fetchedAt, std::chrono::system_clock::to_time_t(before) - 1);
     const fs::path cached = fs::path(cacheDir()) / "voices-index.json";
     const std::string served = indexText;
-    EXPECT_TRUE(readFile(cached) == served);
+    EXPECT_TRUE(readFileBytes(cached) == served);
 
     // A refresh that fails keeps the lists and says so.
     serveIndex("<html>maintenance</html>");
     EXPECT_FALSE(refreshVoiceIndex(err));
     EXPECT_EQ(err, "The voice index is not valid JSON.");
-    EXPECT_TRUE(readFile(cached) == served); // a damaged answer never replaces the saved copy
+    EXPECT_TRUE(readFileBytes(cached) == served); // a damaged answer never replaces the saved copy
     status = voiceIndexStatus();
     EXPECT_TRUE(status.fromCache);
     EXPECT_EQ(status.refreshError, "The voice index is not valid JSON.");

@@ -5,6 +5,7 @@
 #include "tests/support/filesizelimit.h"
 #include "tests/support/httpfixture.h"
 #include "tests/support/temphome.h"
+#include "tests/support/testfiles.h"
 #include "tests/voices/catalog/testpackage.h"
 #include "voices/localvoices.h"
 #include "voices/servervoices.h"
@@ -21,15 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.rfind(prefix, 0) == 0;
 }
@@ -44,7 +36,7 @@ protected:
     // Imports bytes as a package file; returns the result and leaves the error in err.
     bool importBytes(const std::string& bytes, const InstallProgress& progress = nullptr,
                      ServerCanceler* token = nullptr) {
-        writeFile(package, bytes);
+        writeFileBytes(package, bytes);
         return importServerVoice(package.string(), err, progress, token);
     }
 
@@ -123,9 +115,9 @@ TEST_F(InstallTest, ImportUnpacksTheFolderAndStoresTheHeader) {
     const fs::path dir = root / "en-amy";
     EXPECT_TRUE(fs::is_directory(dir));
     EXPECT_FALSE(fs::exists(root / ".tmp" / "voice"));
-    EXPECT_EQ(readFile(dir / "voice.onnx").size(), 600000u);
+    EXPECT_EQ(readFileBytes(dir / "voice.onnx").size(), 600000u);
     EXPECT_TRUE(fs::exists(dir / "abc.txt"));
-    EXPECT_EQ(readFile(dir / "speakers" / "spk-3.json"), header);
+    EXPECT_EQ(readFileBytes(dir / "speakers" / "spk-3.json"), header);
     EXPECT_FALSE(percents.empty());
 
     LocalVoice voice;
@@ -180,7 +172,7 @@ TEST_F(InstallTest, AnArchiveWithoutATopFolderIsRefused) {
                                              {"v/voice.onnx.json", "{}"},
                                              {"__MACOSX/v/._voice.onnx", "resource fork"}});
     ASSERT_TRUE(importBytes(makeTestPackage(testPackageHeader("v", 0), implied))) << err;
-    EXPECT_EQ(readFile(root / "v" / "voice.onnx"), "model");
+    EXPECT_EQ(readFileBytes(root / "v" / "voice.onnx"), "model");
     EXPECT_TRUE(fs::is_empty(root / ".tmp"));
 }
 
@@ -191,7 +183,7 @@ TEST_F(InstallTest, FullDiskLeavesNoTruncatedFile) {
     const std::string zip =
         makeTestZip({{"v/", "", true}, {"v/voice.onnx", "model"}, {"v/voice.onnx.json", config}});
     const std::string bytes = makeTestPackage(testPackageHeader("v", 0), zip);
-    writeFile(package, bytes);
+    writeFileBytes(package, bytes);
     {
         FileSizeLimit full(200);
         EXPECT_FALSE(importServerVoice(package.string(), err, nullptr, nullptr));
@@ -203,7 +195,7 @@ TEST_F(InstallTest, FullDiskLeavesNoTruncatedFile) {
 
     // Once there is room the same package installs completely.
     ASSERT_TRUE(importServerVoice(package.string(), err, nullptr, nullptr)) << err;
-    EXPECT_EQ(readFile(root / "v" / "voice.onnx.json"), config);
+    EXPECT_EQ(readFileBytes(root / "v" / "voice.onnx.json"), config);
 }
 
 TEST_F(InstallTest, FullDiskLeavesNoDescriptor) {
@@ -218,14 +210,14 @@ TEST_F(InstallTest, FullDiskLeavesNoDescriptor) {
     EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
     // A truncated descriptor would have been kept for ever; now the next attempt writes it whole.
     ASSERT_TRUE(saveSpkConf(path.string(), text, err)) << err;
-    EXPECT_EQ(readFile(path), text);
+    EXPECT_EQ(readFileBytes(path), text);
 }
 
 TEST_F(InstallTest, SaveSpkConfNeverReplacesADescriptor) {
     const fs::path path = root / "x" / "speakers" / "spk-0.json";
     ASSERT_TRUE(saveSpkConf(path.string(), "{\"uid\":\"x\"}", err)) << err;
     EXPECT_TRUE(saveSpkConf(path.string(), "{\"uid\":\"other\"}", err));
-    EXPECT_EQ(readFile(path), "{\"uid\":\"x\"}");
+    EXPECT_EQ(readFileBytes(path), "{\"uid\":\"x\"}");
     EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
 }
 
@@ -270,13 +262,13 @@ TEST_F(ServerInstallTest, InstallsOnceAndAddsFurtherSpeakersWithoutRequests) {
     EXPECT_FALSE(fs::exists(root / "en-amy.pnvoice"));
     EXPECT_FALSE(fs::exists(root / "en-amy.pnvoice.downloading"));
     // A fresh install keeps the package's header as the descriptor.
-    EXPECT_EQ(readFile(root / "en-amy" / "speakers" / "spk-0.json"), testPackageHeader("en-amy", 0));
+    EXPECT_EQ(readFileBytes(root / "en-amy" / "speakers" / "spk-0.json"), testPackageHeader("en-amy", 0));
 
     ASSERT_TRUE(installServerVoice(catalogRow("en-amy", 1), err, nullptr, nullptr)) << err;
     ASSERT_TRUE(installServerVoice(catalogRow("en-amy", 0), err, nullptr, nullptr)) << err;
     EXPECT_EQ(server.hits("/voice_path.php"), 1);
-    EXPECT_EQ(readFile(root / "en-amy" / "speakers" / "spk-0.json"), testPackageHeader("en-amy", 0));
-    EXPECT_EQ(readFile(root / "en-amy" / "speakers" / "spk-1.json"),
+    EXPECT_EQ(readFileBytes(root / "en-amy" / "speakers" / "spk-0.json"), testPackageHeader("en-amy", 0));
+    EXPECT_EQ(readFileBytes(root / "en-amy" / "speakers" / "spk-1.json"),
               R"({ "uid": "en-amy", "spk": 1, "lang": "en_US", "eng": "English", "native": "English", )"
               R"("name": "test", "user_name": "Speaker 1", "sex": 1, "quality": 3 })");
 
@@ -326,7 +318,7 @@ TEST_F(ServerInstallTest, CancelledExtractionResumesFromTheKeptPackage) {
     ASSERT_TRUE(installServerVoice(catalogRow("en-amy", 0), err, nullptr, nullptr)) << err;
     EXPECT_EQ(packageHits(), 1);
     EXPECT_FALSE(fs::exists(root / "en-amy.pnvoice"));
-    EXPECT_EQ(readFile(root / "en-amy" / "voice.onnx").size(), 600000u);
+    EXPECT_EQ(readFileBytes(root / "en-amy" / "voice.onnx").size(), 600000u);
 }
 
 TEST_F(ServerInstallTest, ACancelBeforeAStepIsHonoured) {
@@ -339,7 +331,7 @@ TEST_F(ServerInstallTest, ACancelBeforeAStepIsHonoured) {
     EXPECT_FALSE(fs::exists(root / "en-amy"));
 
     // Between the download and the unpacking: the package stays for the next attempt.
-    writeFile(root / "en-amy.pnvoice", packageBytes);
+    writeFileBytes(root / "en-amy.pnvoice", packageBytes);
     EXPECT_FALSE(installServerVoice(catalogRow("en-amy", 0), err, nullptr, &early));
     EXPECT_EQ(err, "before");
     EXPECT_TRUE(fs::exists(root / "en-amy.pnvoice"));

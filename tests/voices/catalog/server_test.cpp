@@ -2,6 +2,7 @@
 
 #include "tests/support/eventloop.h"
 #include "tests/support/temphome.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testvoices.h"
 #include "voices/downloadutil.h"
 #include "voices/localvoices.h"
@@ -22,11 +23,6 @@ namespace {
 
 const std::string kDuo = "en_US-duo-medium";
 const std::string kSolo = "de_DE-solo-low";
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class CatalogServerTest : public testing::Test {
 protected:
@@ -131,12 +127,12 @@ TEST_F(CatalogServerTest, SamplesAreFetchedOnceThenCached) {
     // Made with the engine on the server.
     const std::string made = downloadServerVoiceSample(kDuo, 1, err, nullptr);
     ASSERT_FALSE(made.empty()) << err << log;
-    EXPECT_EQ(readFile(made).substr(0, 4), "RIFF");
+    EXPECT_EQ(readFileBytes(made).substr(0, 4), "RIFF");
     EXPECT_GT(fs::file_size(made), 44u);
     EXPECT_EQ(downloadServerVoiceSample(kDuo, 1, err, nullptr), made);
     // Served from the folder as it is.
     const std::string kept = downloadServerVoiceSample(kSolo, 0, err, nullptr);
-    EXPECT_EQ(readFile(kept), "ID3 folder sample");
+    EXPECT_EQ(readFileBytes(kept), "ID3 folder sample");
 
     // The server counts every sample request as a click.
     EXPECT_EQ(catalogRow("en_US", 1).clicked, 1);

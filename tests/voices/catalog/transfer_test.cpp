@@ -3,6 +3,7 @@
 #include "tests/support/filesizelimit.h"
 #include "tests/support/httpfixture.h"
 #include "tests/support/temphome.h"
+#include "tests/support/testfiles.h"
 #include "tests/voices/catalog/selfsigned.h"
 #include "voices/downloadutil.h"
 
@@ -21,15 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& p, const std::string& text) {
-    std::ofstream(p, std::ios::binary) << text;
-}
 
 // "hello world" and its MD5.
 const std::string kBody = "hello world";
@@ -75,11 +67,11 @@ TEST(CurlUrlEncode, EncodesLikeAFormField) {
 }
 
 TEST_F(TransferTest, ExistingDestinationIsTakenWithoutARequest) {
-    writeFile(dest, "cached");
+    writeFileBytes(dest, "cached");
     std::string err;
     EXPECT_TRUE(download("file", err, "00000000000000000000000000000000"));
     EXPECT_EQ(server.hits("/file"), 0);
-    EXPECT_EQ(readFile(dest), "cached");
+    EXPECT_EQ(readFileBytes(dest), "cached");
 }
 
 TEST_F(TransferTest, DownloadWritesBodyAndLeavesNoTemporaryFile) {
@@ -87,7 +79,7 @@ TEST_F(TransferTest, DownloadWritesBodyAndLeavesNoTemporaryFile) {
     ctx.progress = [&reports](int percent, const std::string& text) { reports.emplace_back(percent, text); };
     std::string err;
     ASSERT_TRUE(download("file", err)) << err;
-    EXPECT_EQ(readFile(dest), kBody);
+    EXPECT_EQ(readFileBytes(dest), kBody);
     EXPECT_FALSE(fs::exists(dest.string() + ".downloading"));
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().first, 100);
@@ -124,7 +116,7 @@ TEST_F(TransferTest, RedirectsAreFollowedAndOnlyTheLastBodyKept) {
     });
     std::string err;
     ASSERT_TRUE(download("hop1", err, kBodyMd5)) << err;
-    EXPECT_EQ(readFile(dest), kBody);
+    EXPECT_EQ(readFileBytes(dest), kBody);
     EXPECT_EQ(server.hits("/file"), 1);
 }
 
@@ -135,7 +127,7 @@ TEST_F(TransferTest, LocationHeaderIsFoundInAnyCase) {
     });
     std::string err;
     ASSERT_TRUE(download("lower", err)) << err;
-    EXPECT_EQ(readFile(dest), kBody);
+    EXPECT_EQ(readFileBytes(dest), kBody);
 
     CURLHelper2 curl;
     ASSERT_TRUE(curl.request(server.url() + "lower"));
@@ -238,7 +230,7 @@ TEST_F(TransferTest, FullDiskFailsAndKeepsNoPartOfTheFile) {
     }
     std::string err;
     ASSERT_TRUE(download("big", err)) << err;
-    EXPECT_EQ(readFile(dest), big);
+    EXPECT_EQ(readFileBytes(dest), big);
 }
 
 TEST_F(TransferTest, ResumeContinuesWhatIsOnDisk) {
@@ -264,7 +256,7 @@ TEST_F(TransferTest, ResumeContinuesWhatIsOnDisk) {
     for (const Case& c : cases) {
         fs::remove(dest);
         ranges.clear();
-        writeFile(dest.string() + ".downloading", c.onDisk);
+        writeFileBytes(dest.string() + ".downloading", c.onDisk);
         std::string err;
         const bool ok = download("file", err, kBodyMd5);
         EXPECT_EQ(ranges.size(), c.range ? 1u : 0u) << c.what;
@@ -272,7 +264,7 @@ TEST_F(TransferTest, ResumeContinuesWhatIsOnDisk) {
             EXPECT_EQ(ranges[0], c.range) << c.what;
         }
         EXPECT_EQ(ok, c.error == nullptr) << c.what << ": " << err;
-        EXPECT_EQ(readFile(dest), c.error ? "" : kBody) << c.what;
+        EXPECT_EQ(readFileBytes(dest), c.error ? "" : kBody) << c.what;
         if (c.error) {
             EXPECT_EQ(err, c.error) << c.what;
         }

@@ -3,6 +3,7 @@
 #include "common/qt_osdirs.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/temphome.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testvoices.h"
 #include "voices/localvoices.h"
 #include "voices/onnxcheck.h"
@@ -16,15 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // The smallest ModelProto with an IR version and a graph taking one input of this name.
 std::string protoModel(const std::string& inputName) {
@@ -53,8 +45,8 @@ protected:
                                         const std::string& configBytes) {
         const fs::path dir = downloads / "bad";
         fs::create_directories(dir);
-        writeFile(dir / (name + ".onnx"), modelBytes);
-        writeFile(dir / (name + ".onnx.json"), configBytes);
+        writeFileBytes(dir / (name + ".onnx"), modelBytes);
+        writeFileBytes(dir / (name + ".onnx.json"), configBytes);
         return {dir / (name + ".onnx"), dir / (name + ".onnx.json")};
     }
 
@@ -83,7 +75,7 @@ protected:
 TEST_F(VoiceFilesTest, AddsTheVoiceWithEverySpeaker) {
     ASSERT_TRUE(import(model, config)) << err;
     EXPECT_EQ(uid, "en_US-trio-medium");
-    EXPECT_EQ(readFile(root / uid / (uid + ".onnx")), readFile(model));
+    EXPECT_EQ(readFileBytes(root / uid / (uid + ".onnx")), readFileBytes(model));
     EXPECT_TRUE(fs::exists(model)); // copied, not moved
 
     std::vector<LocalVoice> voices;
@@ -106,8 +98,8 @@ TEST_F(VoiceFilesTest, AddsTheVoiceWithEverySpeaker) {
 }
 
 TEST_F(VoiceFilesTest, BadFilesAreRefusedAndLeaveNothing) {
-    const std::string goodModel = readFile(model);
-    const std::string goodConfig = readFile(config);
+    const std::string goodModel = readFileBytes(model);
+    const std::string goodConfig = readFileBytes(config);
     struct Case {
         const char* what;
         std::pair<fs::path, fs::path> paths;
@@ -140,7 +132,7 @@ TEST_F(VoiceFilesTest, BadFilesAreRefusedAndLeaveNothing) {
     }
     // A minimal model shaped like a Piper voice passes the model check.
     std::string why;
-    writeFile(downloads / "minimal.onnx", protoModel("input"));
+    writeFileBytes(downloads / "minimal.onnx", protoModel("input"));
     EXPECT_TRUE(checkPiperModelFile((downloads / "minimal.onnx").string(), why)) << why;
 }
 
