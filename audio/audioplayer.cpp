@@ -174,6 +174,10 @@ double AudioPlayer::currentSeconds() const {
     return soloud_ && voiceHandle_ ? soloud_->mixer().streamPosition(*voiceHandle_) : 0.0;
 }
 
+bool AudioPlayer::isSounding() const {
+    return soloud_ && voiceHandle_ && soloud_->mixer().isValid(*voiceHandle_);
+}
+
 double AudioPlayer::currentTime() const {
     return soloud_ && voiceHandle_ ? soloud_->mixer().streamTime(*voiceHandle_) : 0.0;
 }

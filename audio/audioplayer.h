@@ -34,6 +34,9 @@ public:
     // they do nothing and the queries give 0.
     double currentSeconds() const; // stream position, following seeks
     double currentTime() const;    // time spent playing
+    // True from the start of the current sound until it has run out (paused counts); the end is
+    // reported up to one poll later, and until then the position reads 0.
+    bool isSounding() const;
     void seekSeconds(int32_t seconds);
     void setPause(bool paused);
 

@@ -108,6 +108,11 @@ void ProjectModel::startPlayAll(uint64_t generation, const std::vector<SegPlayin
 }
 
 void ProjectModel::playTick() {
+    // Before the sound starts and after it has run out the position reads 0: showing that would send
+    // the highlight back to the first segment until the end is reported.
+    if (!player_.isSounding()) {
+        return;
+    }
     const double pos = player_.currentSeconds();
     setPlayingTimeDisplay(playingTimeText(pos));
     const int heard = playingSegAt(playingSeconds_, pos);

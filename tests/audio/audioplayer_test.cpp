@@ -99,6 +99,23 @@ TEST_F(AudioPlayerTest, SoundPlaysToItsEndAndReportsOnce) {
     EXPECT_EQ(log_, (Log{"a.start", "a.finished(true,)"}));
 }
 
+// The end is found by a poll; between the sound running out and that poll nothing may look like a
+// sound at position 0.
+TEST_F(AudioPlayerTest, ASoundThatRanOutIsNoLongerSounding) {
+    AudioPlayer player;
+    EXPECT_FALSE(player.isSounding());
+    player.play(tone("a.wav", 0.3), finished("a"), started("a"));
+    EXPECT_FALSE(player.isSounding()); // decoded first, in the background
+    ASSERT_TRUE(waitUntil([&]() { return player.isSounding(); }, kWaitMs));
+    player.setPause(true);
+    EXPECT_TRUE(player.isSounding());
+    player.setPause(false);
+    ASSERT_TRUE(waitUntil([&]() { return !player.isSounding(); }, kWaitMs));
+    EXPECT_EQ(player.currentSeconds(), 0.0);
+    ASSERT_TRUE(waitFor("a.finished(true,)"));
+    EXPECT_FALSE(player.isSounding());
+}
+
 TEST_F(AudioPlayerTest, UnplayableFilesReportAfterStart) {
     const std::string missing = path("missing.wav");
     QFile probe(QString::fromStdString(missing));
