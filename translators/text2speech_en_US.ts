@@ -364,5 +364,13 @@
         <source>The voice could not be deleted.</source>
         <translation>The voice could not be deleted.</translation>
     </message>
+    <message>
+        <source>The voice list could not be refreshed (%1). Showing the copy saved on %2.</source>
+        <translation>The voice list could not be refreshed (%1). Showing the copy saved on %2.</translation>
+    </message>
+    <message>
+        <source>Choose one voice: its .onnx file, and its .onnx.json file when it is not in the same folder.</source>
+        <translation>Choose one voice: its .onnx file, and its .onnx.json file when it is not in the same folder.</translation>
+    </message>
 </context>
 </TS>
