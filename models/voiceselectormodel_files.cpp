@@ -30,7 +30,8 @@ bool voiceFilePair(const QList<QUrl>& files, QString& model, QString& config) {
     if (models.size() > 1 || configs.size() > 1 || (models.isEmpty() && configs.isEmpty())) {
         return false;
     }
-    model = models.isEmpty() ? configs.first().chopped(5) : models.first();
+    model = models.isEmpty() ? configs.first().chopped(kConfigSuffix.size() - kModelSuffix.size())
+                             : models.first();
     config = configs.isEmpty() ? model + QStringLiteral(".json") : configs.first();
     return true;
 }

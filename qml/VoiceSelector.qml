@@ -105,15 +105,8 @@ MyPopup {
                 visible: selector.currentTab === 1
                 dmodel: selector.dmodel
             }
-            // Nothing else starts while a voice installs, not even another tab.
-            MouseArea {
-                objectName: "installShield"
-                anchors.fill: parent
-                z: 1000
+            VoiceSelector_InstallShield {
                 visible: selector.dmodel.isInstallingVoice
-                hoverEnabled: true
-                acceptedButtons: Qt.AllButtons
-                onWheel: wheel.accepted = true
             }
         }
         SimpleButton {

@@ -154,15 +154,8 @@ Item {
                 visible: page.currentTab === 1
                 dmodel: voiceModel
             }
-            // Nothing else starts while a voice installs, not even another tab.
-            MouseArea {
-                objectName: "installShield"
-                anchors.fill: parent
-                z: 1000
+            VoiceSelector_InstallShield {
                 visible: voiceModel.isInstallingVoice
-                hoverEnabled: true
-                acceptedButtons: Qt.AllButtons
-                onWheel: wheel.accepted = true
             }
         }
         Row {
