@@ -4,6 +4,8 @@
 #include "app/interfacesetup.h"
 #include "tests/qml/projectfixture.h"
 #include "tests/qml/testprobes.h"
+#include "tests/qml/voicefixture.h"
+#include "tests/support/catalogueserver.h"
 #include "tests/support/temphome.h"
 #include "tests/support/test_environment.h"
 
@@ -27,6 +29,11 @@ public slots:
         prepareInterfaceApplication(*qobject_cast<QGuiApplication*>(QCoreApplication::instance()));
         registerTestProbes();
         registerProjectFixture();
+        registerVoiceFixture();
+        // Pages that list voices never reach the network: tests choose a loopback catalogue.
+        if (qEnvironmentVariableIsEmpty("PARLONA_CATALOG_URL")) {
+            qputenv("PARLONA_VOICES_INDEX_URL", QByteArray::fromStdString(deadCatalogueUrl()));
+        }
     }
     void qmlEngineAvailable(QQmlEngine* engine) { prepareQmlEngine(*engine); }
 
