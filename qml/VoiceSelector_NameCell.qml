@@ -8,7 +8,8 @@ Item {
     property string voiceName: ""
     property string speakerName: ""
     property int alignment: Text.AlignLeft
-    readonly property bool showsSpeaker: speakerName.length > 0 && speakerName !== voiceName
+    readonly property bool showsSpeaker: speakerName.length > 0
+                                         && speakerName.toLowerCase() !== voiceName.toLowerCase()
 
     Column {
         anchors.verticalCenter: parent.verticalCenter
