@@ -222,6 +222,8 @@ TestCase {
         var title = item(data.title, tab)
         var text = item("sortTitleText", title)
         compare(text.text, data.label)
+        // The titles are laid out and drawn before the first press.
+        waitForRendering(tab)
         var busy = function () {
             return page.dmodel.isLoadingLocalVoices || page.dmodel.isLoadingServerLangs
         }
@@ -229,13 +231,13 @@ TestCase {
         tryVerify(function () {
             return !busy()
         })
-        compare(text.text, data.label + " ↑")
+        tryCompare(text, "text", data.label + " ↑")
         compare(names(tab.list), data.ascending)
         mouseClick(title)
         tryVerify(function () {
             return !busy()
         })
-        compare(text.text, data.label + " ↓")
+        tryCompare(text, "text", data.label + " ↓")
         compare(names(tab.list), data.descending)
         // Another column takes the arrow.
         mouseClick(item("sortGender", tab))
