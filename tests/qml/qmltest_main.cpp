@@ -2,6 +2,7 @@
 // a fresh home folder for the whole run, and the test-only helper types of module ParlonaTest.
 
 #include "app/interfacesetup.h"
+#include "tests/qml/editorfixture.h"
 #include "tests/qml/projectfixture.h"
 #include "tests/qml/testprobes.h"
 #include "tests/support/temphome.h"
@@ -27,6 +28,7 @@ public slots:
         prepareInterfaceApplication(*qobject_cast<QGuiApplication*>(QCoreApplication::instance()));
         registerTestProbes();
         registerProjectFixture();
+        registerEditorFixture();
     }
     void qmlEngineAvailable(QQmlEngine* engine) { prepareQmlEngine(*engine); }
 
