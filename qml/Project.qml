@@ -307,6 +307,22 @@ FocusScope {
         onActivated: projectModel.openProjSetting()
     }
 
+    // Holds the keyboard when it is in no text: the page's shortcuts apply.
+    Item {
+        id: keySink
+
+        objectName: "pageKeys"
+        focus: true
+    }
+    // A press on the page outside the texts takes the keyboard out of them.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: {
+            keySink.forceActiveFocus()
+            mouse.accepted = false
+        }
+    }
+
     Column {
         anchors.fill: parent
         anchors.leftMargin: 30
@@ -397,6 +413,7 @@ FocusScope {
                     segtext: model.segtext
                     onExportRequested: page.exportSegs(segId)
                     onNeighbourRequested: page.focusNeighbour(index, step, atEnd)
+                    onLeaveRequested: keySink.forceActiveFocus()
                 }
 
                 ScrollBar.vertical: ScrollBar {
@@ -430,6 +447,7 @@ FocusScope {
                         segtext: ""
                         fillWidth: true
                         minSegTextHeight: 100
+                        onLeaveRequested: keySink.forceActiveFocus()
                     }
                 }
             }

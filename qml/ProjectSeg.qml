@@ -33,6 +33,8 @@ FocusScope {
     // Tab, Shift+Tab and the arrows at the first or last line leave the row: step -1 or +1, with the
     // cursor wanted at the end of the neighbour's text or at its start.
     signal neighbourRequested(int step, bool atEnd)
+    // Escape: the keyboard leaves the text (the page's keys, such as Space for play, then apply).
+    signal leaveRequested
 
     // Puts the keyboard into the editor; a cursor past the text means its end.
     function takeFocus(cursor) {
@@ -132,6 +134,10 @@ FocusScope {
             event.accepted = true
             if (segid !== 0)
                 neighbourRequested(-1, true)
+            return
+        case Qt.Key_Escape:
+            event.accepted = true
+            leaveRequested()
             return
         case Qt.Key_Up:
             if (plain && !(event.modifiers & Qt.ShiftModifier) && segid !== 0 && onFirstLine()) {

@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import QtQml 2.15
 
 // The editor's bottom bar: the project settings and play-all with its time and position or, while a
 // conversion runs, its progress with Cancel. The position slider follows the model; only a move made
@@ -128,6 +129,7 @@ Rectangle {
                     property: "value"
                     value: bar.dmodel ? bar.dmodel.playingProgress : 0
                     when: !slider.pressed
+                    restoreMode: Binding.RestoreNone
                 }
             }
         }

@@ -10,6 +10,7 @@
 #include "voices/localvoices.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QtQml>
 
 #include <filesystem>
@@ -46,6 +47,10 @@ bool EditorFixture::installVoice(const QString& uid, const QString& name) const 
         return false;
     }
     return true;
+}
+
+void EditorFixture::uninstallVoice(const QString& uid) const {
+    QDir(QDir(str2q(voicesRoot())).filePath(uid)).removeRecursively();
 }
 
 QVariant EditorFixture::voice(const QString& uid) const {
@@ -103,6 +108,24 @@ QVariantList EditorFixture::storedSegs(const QString& folder) const {
 bool EditorFixture::segAudioExists(const QString& folder, int segId) const {
     TTSProject project;
     return project.open(q2str(folder)) && std::filesystem::exists(project.segWav(segId));
+}
+
+QUrl EditorFixture::makeFolder(const QString& name) const {
+    QDir home = QDir::home();
+    QDir(home.filePath(name)).removeRecursively();
+    home.mkpath(name);
+    return QUrl::fromLocalFile(home.filePath(name));
+}
+
+QStringList EditorFixture::filesIn(const QUrl& folder) const {
+    const QDir root(folder.toLocalFile());
+    QStringList files;
+    QDirIterator it(root.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files.append(root.relativeFilePath(it.next()));
+    }
+    files.sort();
+    return files;
 }
 
 void EditorFixture::useWorkers(QObject* projectModel) const {
