@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Dialogs 1.2
+import QtQuick.Window 2.12
 
 // The export dialog. It first asks for the folder to save into and shows itself only once one is
 // chosen; Save hands the options to next and the dialog goes. segId 0 exports the whole project, which
@@ -28,6 +29,8 @@ MySettingForm {
     function closeChooser() {
         if (!folderChooser)
             return
+        // Hidden at once: until it is destroyed its window would keep the main window blocked.
+        folderChooser.close()
         folderChooser.destroy()
         folderChooser = null
     }
@@ -53,6 +56,9 @@ MySettingForm {
 
     function show() {
         visible = true
+        // The folder chooser may have had a window of its own.
+        if (Window.window)
+            Window.window.requestActivate()
         forceActiveFocus()
     }
 

@@ -369,7 +369,8 @@ FocusScope {
                 iconSpacing: 10
                 hPadding: 10
                 vPadding: 8
-                onPressed: page.exportSegs(0)
+                // On the click: the folder chooser that opens must not take the button's release.
+                onClicked: page.exportSegs(0)
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("%1 (%2)").arg(qsTr("Export")).arg(exportShortcut.nativeText)
                 ToolTip.delay: 500

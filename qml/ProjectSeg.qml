@@ -341,7 +341,8 @@ FocusScope {
                 text: qsTr("Export")
                 iconSource: "qrc:/res/export.png"
                 iconWidth: 12
-                onPressed: {
+                // On the click: the folder chooser that opens must not take the release.
+                onClicked: {
                     row.exportRequested(row.segid)
                     rowMenu.close()
                 }
