@@ -9,8 +9,10 @@
 #include "voices/localvoices.h"
 #include "voices/servervoices.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +52,9 @@ class VoiceSelectorModel : public QObject {
     // The speaker whose sample is playing; "" and -1 when none.
     Q_PROPERTY(QString playingSampleUid READ playingSampleUid NOTIFY playingSampleChanged)
     Q_PROPERTY(int playingSampleSpk READ playingSampleSpk NOTIFY playingSampleChanged)
+    // Says that the catalogue lists come from the saved copy of the collection's index, and why; "" when
+    // they are fresh (or come from a catalogue server).
+    Q_PROPERTY(QString catalogNotice READ catalogNotice NOTIFY catalogNoticeChanged)
 
 public:
     enum Sort {
@@ -85,6 +90,7 @@ public:
     Sort localSortBy() const { return localSortBy_; }
     QString playingSampleUid() const { return playingUid_; }
     int playingSampleSpk() const { return playingSpk_; }
+    QString catalogNotice() const { return catalogNotice_; }
 
     void setIsLoadingServerLangs(bool value);
     void setLoadServerLangsError(const QString& value);
@@ -116,6 +122,11 @@ public:
     Q_INVOKABLE QString voiceDisplay(const LocalVoice& voice) const;
     // Asks first; the answer removes the speaker that was in row idx when asked, wherever it is now.
     Q_INVOKABLE void removeVoice(int idx);
+    // Adds a voice the user has as files: its X.onnx, and X.onnx.json unless it lies beside the model.
+    // Success reloads the installed list and emits voiceFilesAdded; a failure shows an error box.
+    Q_INVOKABLE void addVoiceFiles(const QList<QUrl>& files);
+    // Fetches the collection's index again, then the languages and the current language's speakers.
+    Q_INVOKABLE void refreshCatalog();
 
 signals:
     void toClose();
@@ -136,6 +147,8 @@ signals:
     void serverSortByChanged();
     void localSortByChanged();
     void playingSampleChanged();
+    void catalogNoticeChanged();
+    void voiceFilesAdded(const QString& uid);
 
 private:
     // What a worker task hands back: run on the GUI thread unless a close ended in between.
@@ -157,11 +170,17 @@ private:
     void finishClose();
     void setServerSortBy(Sort value);
     void setLocalSortBy(Sort value);
+    void showCatalogStatus(const VoiceIndexStatus& status);
+    // The collection index's status after a fetch; a catalogue server has no saved copy to speak of.
+    static VoiceIndexStatus catalogStatus();
 
     // Catalogue (voiceselectormodel_catalog.cpp).
-    void finishServerLangs(bool ok, std::vector<ServerVoiceLang> langs, const std::string& err);
-    void finishServerVoices(uint64_t listGen, uint64_t viewGen, bool ok, std::vector<ServerVoice> all,
-                            std::vector<ServerVoice> view, const std::string& err);
+    void finishServerLangs(const Canceler& token, bool ok, std::vector<ServerVoiceLang> langs,
+                           const std::string& err, const VoiceIndexStatus& status);
+    void finishServerVoices(const Canceler& token, uint64_t listGen, uint64_t viewGen, bool ok,
+                            std::vector<ServerVoice> all, std::vector<ServerVoice> view,
+                            const std::string& err, const VoiceIndexStatus& status);
+    void finishRefreshCatalog(const Canceler& token, bool ok, const VoiceIndexStatus& status);
     void queueServerView(const QString& keyword, Sort order, bool isSort);
     void finishServerView(uint64_t viewGen, Sort order, bool isSort, std::vector<ServerVoice> view);
 
@@ -180,6 +199,9 @@ private:
                          std::vector<LocalVoice> view);
     void removeConfirmed(const VoiceKey& key);
     void finishRemove(const VoiceKey& key, bool ok, int errorCode);
+
+    // Voices from files (voiceselectormodel_files.cpp).
+    void finishAddVoiceFiles(bool ok, const std::string& uid, const std::string& err);
 
     // Row values of the three lists (voiceselectormodel_roles.cpp).
     void setUpListModels();
@@ -207,6 +229,7 @@ private:
     Sort localSortBy_ = IdAsc;
     QString playingUid_;
     int playingSpk_ = -1;
+    QString catalogNotice_;
 
     std::vector<ServerVoiceLang> serverLangs_;
     std::vector<ServerVoice> allServerVoices_;

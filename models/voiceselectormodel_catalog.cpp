@@ -6,6 +6,37 @@
 #include "common/logging.h"
 #include "common/myitemmodel.h"
 #include "common/q2str.h"
+#include "voices/serverurls.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace {
+
+// Keys of the list fetches in the cancelers: a close cancels them with the rest.
+const QString kLangsKey = QStringLiteral("loadServerLangs");
+const QString kVoicesKey = QStringLiteral("reloadServerVoices");
+const QString kRefreshKey = QStringLiteral("refreshCatalog");
+
+} // namespace
+
+VoiceIndexStatus VoiceSelectorModel::catalogStatus() {
+    return catalogServerChosen() ? VoiceIndexStatus() : voiceIndexStatus();
+}
+
+void VoiceSelectorModel::showCatalogStatus(const VoiceIndexStatus& status) {
+    QString notice;
+    if (status.fromCache) {
+        const QString saved =
+            QLocale().toString(QDateTime::fromSecsSinceEpoch(status.fetchedAt), QLocale::ShortFormat);
+        notice = tr("The voice list could not be refreshed (%1). Showing the copy saved on %2.")
+                     .arg(str2q(status.refreshError), saved);
+    }
+    if (notice != catalogNotice_) {
+        catalogNotice_ = notice;
+        emit catalogNoticeChanged();
+    }
+}
 
 void VoiceSelectorModel::loadServerLangs() {
     // Fetched once per model, and never twice at a time.
@@ -16,19 +47,23 @@ void VoiceSelectorModel::loadServerLangs() {
     changeBusy(LangsBusy, +1);
     setLoadServerLangsError(QString());
     setSortBy(IdAsc);
-    queue([](const Post&) -> Completion {
+    const Canceler token = takeCanceler(kLangsKey);
+    queue([token](const Post&) -> Completion {
         std::vector<ServerVoiceLang> langs;
         std::string err;
-        const bool ok = serverVoiceLangs(langs, err);
-        return [ok, langs = std::move(langs), err](VoiceSelectorModel& m) mutable {
-            m.finishServerLangs(ok, std::move(langs), err);
+        const bool ok = serverVoiceLangs(langs, err, token.get());
+        const VoiceIndexStatus status = catalogStatus();
+        return [token, ok, langs = std::move(langs), err, status](VoiceSelectorModel& m) mutable {
+            m.finishServerLangs(token, ok, std::move(langs), err, status);
         };
     });
 }
 
-void VoiceSelectorModel::finishServerLangs(bool ok, std::vector<ServerVoiceLang> langs,
-                                           const std::string& err) {
+void VoiceSelectorModel::finishServerLangs(const Canceler& token, bool ok, std::vector<ServerVoiceLang> langs,
+                                           const std::string& err, const VoiceIndexStatus& status) {
+    releaseCanceler(kLangsKey, token);
     langsPending_ = false;
+    showCatalogStatus(status);
     if (ok) {
         serverLangs_ = std::move(langs);
     } else {
@@ -51,6 +86,12 @@ void VoiceSelectorModel::reloadServerVoices() {
     keyword_.clear();
     serverSource_.reset();
     serverFetchPending_ = false;
+    // The speakers of the language chosen before are not wanted any more.
+    const auto earlier = cancelers_.find(kVoicesKey);
+    if (earlier != cancelers_.end()) {
+        earlier->second->cancel();
+        cancelers_.erase(earlier);
+    }
     serverVoicesModel_->updateReset();
     if (curLang_.isEmpty()) {
         return;
@@ -64,23 +105,28 @@ void VoiceSelectorModel::reloadServerVoices() {
     serverFetchPending_ = true;
     const uint64_t listGen = serverListGen_;
     const uint64_t viewGen = serverViewGen_;
-    queue([source, lang = q2str(curLang_), listGen, viewGen](const Post&) -> Completion {
+    const Canceler token = takeCanceler(kVoicesKey);
+    queue([source, lang = q2str(curLang_), listGen, viewGen, token](const Post&) -> Completion {
         std::string err;
-        const bool ok = serverVoices(lang, *source, err);
+        const bool ok = !token->isCanceled() && serverVoices(lang, *source, err, token.get());
+        const VoiceIndexStatus status = catalogStatus();
         std::vector<ServerVoice> all = *source;
         std::vector<ServerVoice> view = *source;
         return [=, all = std::move(all), view = std::move(view)](VoiceSelectorModel& m) mutable {
-            m.finishServerVoices(listGen, viewGen, ok, std::move(all), std::move(view), err);
+            m.finishServerVoices(token, listGen, viewGen, ok, std::move(all), std::move(view), err, status);
         };
     });
 }
 
-void VoiceSelectorModel::finishServerVoices(uint64_t listGen, uint64_t viewGen, bool ok,
-                                            std::vector<ServerVoice> all, std::vector<ServerVoice> view,
-                                            const std::string& err) {
+void VoiceSelectorModel::finishServerVoices(const Canceler& token, uint64_t listGen, uint64_t viewGen,
+                                            bool ok, std::vector<ServerVoice> all,
+                                            std::vector<ServerVoice> view, const std::string& err,
+                                            const VoiceIndexStatus& status) {
+    releaseCanceler(kVoicesKey, token);
     if (listGen == serverListGen_) {
         serverFetchPending_ = false;
         allServerVoices_ = std::move(all);
+        showCatalogStatus(status);
         if (!ok) {
             qCInfo(lcModels) << "catalogue voices failed:" << err.c_str();
             setLoadServerVoicesError(networkErrorText(err));
@@ -148,4 +194,37 @@ void VoiceSelectorModel::finishServerView(uint64_t viewGen, Sort order, bool isS
         }
     }
     changeBusy(LangsBusy, -1);
+}
+
+void VoiceSelectorModel::refreshCatalog() {
+    if (isClosing_ || cancelers_.count(kRefreshKey) > 0) {
+        return;
+    }
+    changeBusy(ServerVoicesBusy, +1);
+    const Canceler token = takeCanceler(kRefreshKey);
+    queue([token](const Post&) -> Completion {
+        std::string err;
+        const bool ok = !token->isCanceled() && refreshVoiceIndex(err, token.get());
+        const VoiceIndexStatus status = catalogStatus();
+        return [token, ok, status](VoiceSelectorModel& m) { m.finishRefreshCatalog(token, ok, status); };
+    });
+}
+
+void VoiceSelectorModel::finishRefreshCatalog(const Canceler& token, bool ok,
+                                              const VoiceIndexStatus& status) {
+    releaseCanceler(kRefreshKey, token);
+    changeBusy(ServerVoicesBusy, -1);
+    showCatalogStatus(status);
+    if (!ok || isClosing_) {
+        return;
+    }
+    // The lists are read again from the fresh index.
+    if (!langsPending_) {
+        serverLangs_.clear();
+        serverLangModel_->updateReset();
+        loadServerLangs();
+    }
+    if (!curLang_.isEmpty()) {
+        reloadServerVoices();
+    }
 }

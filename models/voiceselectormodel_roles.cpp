@@ -34,6 +34,8 @@ QVariant serverVoiceValue(const ServerVoice& voice, int role) {
         return voice.sex;
     case 5:
         return QVariant::fromValue(voice);
+    case 6:
+        return str2q(voice.user_name);
     default:
         return QVariant();
     }
@@ -59,6 +61,8 @@ QVariant localVoiceValue(const LocalVoice& voice, int row, int role) {
         return QVariant::fromValue(voice);
     case 8:
         return row;
+    case 9:
+        return str2q(voice.user_name);
     default:
         return QVariant();
     }
@@ -78,9 +82,10 @@ void VoiceSelectorModel::setUpListModels() {
         return langValue(serverLangs_[static_cast<size_t>(row)], role);
     };
 
-    serverVoicesModel_->roles =
-        QStringList{QStringLiteral("uid"),     QStringLiteral("spk"), QStringLiteral("name"),
-                    QStringLiteral("quality"), QStringLiteral("sex"), QStringLiteral("voice")};
+    // user_name (the speaker's own name) comes last: it tells apart the speakers of one model.
+    serverVoicesModel_->roles = QStringList{
+        QStringLiteral("uid"), QStringLiteral("spk"),   QStringLiteral("name"),     QStringLiteral("quality"),
+        QStringLiteral("sex"), QStringLiteral("voice"), QStringLiteral("user_name")};
     serverVoicesModel_->rowCounter = counter(shownServerVoices_);
     serverVoicesModel_->valueProvider = [this](int row, int role, const QString&) {
         return serverVoiceValue(shownServerVoices_[static_cast<size_t>(row)], role);
@@ -89,7 +94,8 @@ void VoiceSelectorModel::setUpListModels() {
     localVoicesModel_->roles =
         QStringList{QStringLiteral("eng_name"), QStringLiteral("native_name"), QStringLiteral("uid"),
                     QStringLiteral("spk"),      QStringLiteral("name"),        QStringLiteral("quality"),
-                    QStringLiteral("sex"),      QStringLiteral("voice"),       QStringLiteral("idx")};
+                    QStringLiteral("sex"),      QStringLiteral("voice"),       QStringLiteral("idx"),
+                    QStringLiteral("user_name")};
     localVoicesModel_->rowCounter = counter(localVoiceList_);
     localVoicesModel_->valueProvider = [this](int row, int role, const QString&) {
         return localVoiceValue(localVoiceList_[static_cast<size_t>(row)], row, role);

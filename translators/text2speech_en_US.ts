@@ -348,12 +348,32 @@
 <context>
     <name>Voices</name>
     <message>
-        <source>Voices</source>
-        <translation>Voices</translation>
-    </message>
-    <message>
         <source>Avaiable</source>
         <translation>Available</translation>
+    </message>
+    <message>
+        <source>Voice %1 added.</source>
+        <translation>Voice %1 added.</translation>
+    </message>
+    <message>
+        <source>Select a voice&apos;s files</source>
+        <translation>Select a voice&apos;s files</translation>
+    </message>
+    <message>
+        <source>Piper voices (*.onnx *.onnx.json)</source>
+        <translation>Piper voices (*.onnx *.onnx.json)</translation>
+    </message>
+    <message>
+        <source>Download a voice</source>
+        <translation>Download a voice</translation>
+    </message>
+    <message>
+        <source>Add voice from files…</source>
+        <translation>Add voice from files…</translation>
+    </message>
+    <message>
+        <source>Clone a voice</source>
+        <translation>Clone a voice</translation>
     </message>
 </context>
 <context>
@@ -361,6 +381,85 @@
     <message>
         <source>Avaiable</source>
         <translation>Available</translation>
+    </message>
+    <message>
+        <source>Download a voice</source>
+        <translation>Download a voice</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceSelector_Gender</name>
+    <message>
+        <source>Male</source>
+        <translation>Male</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>Female</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceSelector_LocalList</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>Gender</translation>
+    </message>
+    <message>
+        <source>No voice is installed yet.</source>
+        <translation>No voice is installed yet.</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceSelector_LocalRow</name>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceSelector_ServerRow</name>
+    <message>
+        <source>Install</source>
+        <translation>Install</translation>
+    </message>
+</context>
+<context>
+    <name>VoiceSelector_ServerTab</name>
+    <message>
+        <source>Retry</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>Gender</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>Quality</translation>
+    </message>
+    <message>
+        <source>No voice found.</source>
+        <translation>No voice found.</translation>
+    </message>
+    <message>
+        <source>Choose a language to see its voices.</source>
+        <translation>Choose a language to see its voices.</translation>
     </message>
 </context>
 <context>
@@ -399,6 +498,14 @@
     <message>
         <source>The voice could not be deleted.</source>
         <translation>The voice could not be deleted.</translation>
+    </message>
+    <message>
+        <source>The voice list could not be refreshed (%1). Showing the copy saved on %2.</source>
+        <translation>The voice list could not be refreshed (%1). Showing the copy saved on %2.</translation>
+    </message>
+    <message>
+        <source>Choose one voice: its .onnx file, and its .onnx.json file when it is not in the same folder.</source>
+        <translation>Choose one voice: its .onnx file, and its .onnx.json file when it is not in the same folder.</translation>
     </message>
 </context>
 </TS>

@@ -38,8 +38,8 @@ bool downloadVoiceFile(const PiperVoiceFile& file, const fs::path& folder, const
 
 } // namespace
 
-bool piperVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err) {
-    const std::shared_ptr<const PiperIndex> index = currentPiperIndex(err);
+bool piperVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err, ServerCanceler* canceler) {
+    const std::shared_ptr<const PiperIndex> index = currentPiperIndex(err, canceler);
     if (!index) {
         return false;
     }
@@ -47,8 +47,9 @@ bool piperVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err) {
     return true;
 }
 
-bool piperVoices(const std::string& lang, std::vector<ServerVoice>& out, std::string& err) {
-    const std::shared_ptr<const PiperIndex> index = currentPiperIndex(err);
+bool piperVoices(const std::string& lang, std::vector<ServerVoice>& out, std::string& err,
+                 ServerCanceler* canceler) {
+    const std::shared_ptr<const PiperIndex> index = currentPiperIndex(err, canceler);
     if (!index) {
         return false;
     }
@@ -76,7 +77,7 @@ std::string downloadPiperVoiceSample(const std::string& uid, int spk, std::strin
     if (tsfsys::exists(dest, ec)) {
         return dest;
     }
-    const std::shared_ptr<const PiperIndex> index = currentPiperIndex(err);
+    const std::shared_ptr<const PiperIndex> index = currentPiperIndex(err, canceler);
     if (!index) {
         return std::string();
     }
@@ -94,7 +95,7 @@ std::string downloadPiperVoiceSample(const std::string& uid, int spk, std::strin
 
 bool fetchPiperVoice(const std::string& uid, const fs::path& voiceDir, std::string& err,
                      const InstallProgress& progress, ServerCanceler* canceler) {
-    const std::shared_ptr<const PiperIndex> index = currentPiperIndex(err);
+    const std::shared_ptr<const PiperIndex> index = currentPiperIndex(err, canceler);
     if (!index) {
         return false;
     }

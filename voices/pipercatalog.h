@@ -13,11 +13,12 @@
 class ServerCanceler;
 
 // The index in use: fetched once per start (retried at most once a minute after a failure), else the
-// copy in the user's cache. Null with err when there is neither.
-std::shared_ptr<const PiperIndex> currentPiperIndex(std::string& err);
+// copy in the user's cache. Null with err when there is neither, or when a fetch it needed was cancelled.
+std::shared_ptr<const PiperIndex> currentPiperIndex(std::string& err, ServerCanceler* canceler = nullptr);
 
-bool piperVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err);
-bool piperVoices(const std::string& lang, std::vector<ServerVoice>& out, std::string& err);
+bool piperVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err, ServerCanceler* canceler);
+bool piperVoices(const std::string& lang, std::vector<ServerVoice>& out, std::string& err,
+                 ServerCanceler* canceler);
 std::string downloadPiperVoiceSample(const std::string& uid, int spk, std::string& err,
                                      ServerCanceler* canceler);
 // Downloads the model and its configuration of voice uid (each checked by size and MD5, resumable)

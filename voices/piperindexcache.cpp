@@ -3,7 +3,9 @@
 #include "common/logging.h"
 #include "common/qt_osdirs.h"
 #include "common/tsfsys.h"
+#include "voices/cancelhook.h"
 #include "voices/downloadutil.h"
+#include "voices/failure.h"
 #include "voices/serverurls.h"
 
 #include <chrono>
@@ -70,11 +72,12 @@ bool readIndexFile(const fs::path& file, PiperIndex& index, std::string& err) {
 
 // Downloads the index beside the cached copy, and replaces that copy only once it has parsed.
 bool fetchIndex(const std::string& url, const fs::path& cached, bool quick, PiperIndex& index,
-                std::string& err) {
+                std::string& err, ServerCanceler* canceler) {
     const std::string fresh = cached.string() + ".new";
     std::error_code ec;
     tsfsys::remove(fresh, ec);
     DownloadContext ctx;
+    CancelHook hook(canceler, [&ctx] { ctx.curl.cancelled = true; });
     if (quick) {
         ctx.curl.connectSeconds = kQuickSeconds;
         ctx.curl.stallSeconds = kQuickSeconds;
@@ -108,7 +111,8 @@ void remember(const std::string& url, std::shared_ptr<const PiperIndex> index, c
 }
 
 // The index in use. refresh forces a fetch; fetchErr says why a fetch failed, err why there is none.
-std::shared_ptr<const PiperIndex> loadIndex(bool refresh, std::string& err, std::string& fetchErr) {
+std::shared_ptr<const PiperIndex> loadIndex(bool refresh, std::string& err, std::string& fetchErr,
+                                            ServerCanceler* canceler) {
     std::lock_guard<std::mutex> fetching(fetchMutex);
     const std::string url = voicesIndexUrl();
     std::shared_ptr<const PiperIndex> held;
@@ -138,11 +142,17 @@ std::shared_ptr<const PiperIndex> loadIndex(bool refresh, std::string& err, std:
     const bool haveCopy = held || fs::exists(cached, ec);
 
     auto fetched = std::make_shared<PiperIndex>();
-    if (fetchIndex(url, cached, haveCopy, *fetched, fetchErr)) {
+    if (!canceled(canceler) && fetchIndex(url, cached, haveCopy, *fetched, fetchErr, canceler)) {
         VoiceIndexStatus status;
         status.fetchedAt = unixNow();
         remember(url, fetched, status, true);
         return fetched;
+    }
+    if (canceled(canceler)) {
+        // Says nothing about the network: the state and the retry time stay as they were.
+        fetchErr = curlAbortedError();
+        err = fetchErr;
+        return nullptr;
     }
     qCWarning(lcVoices) << "voice index refresh from" << url.c_str() << "failed:" << fetchErr.c_str();
     if (held) {
@@ -173,9 +183,9 @@ std::shared_ptr<const PiperIndex> loadIndex(bool refresh, std::string& err, std:
 
 } // namespace
 
-std::shared_ptr<const PiperIndex> currentPiperIndex(std::string& err) {
+std::shared_ptr<const PiperIndex> currentPiperIndex(std::string& err, ServerCanceler* canceler) {
     std::string fetchErr;
-    return loadIndex(false, err, fetchErr);
+    return loadIndex(false, err, fetchErr, canceler);
 }
 
 VoiceIndexStatus voiceIndexStatus() {
@@ -183,10 +193,10 @@ VoiceIndexStatus voiceIndexStatus() {
     return state.status;
 }
 
-bool refreshVoiceIndex(std::string& err) {
+bool refreshVoiceIndex(std::string& err, ServerCanceler* canceler) {
     std::string noIndex;
     std::string fetchErr;
-    loadIndex(true, noIndex, fetchErr);
+    loadIndex(true, noIndex, fetchErr, canceler);
     if (!fetchErr.empty()) {
         err = fetchErr;
         return false;

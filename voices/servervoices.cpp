@@ -16,8 +16,9 @@
 namespace {
 
 // GET base + path and return the body; false with helper's error when nothing came back.
-bool fetchCatalog(const std::string& path, std::string& body, std::string& err) {
+bool fetchCatalog(const std::string& path, std::string& body, std::string& err, ServerCanceler* canceler) {
     CURLHelper2 curl;
+    CancelHook hook(canceler, [&curl] { curl.cancelled = true; });
     const std::string url = catalogBaseUrl() + path;
     if (curl.request(url, std::string(), {})) {
         body = curl.response();
@@ -33,12 +34,12 @@ bool fetchCatalog(const std::string& path, std::string& body, std::string& err) 
 
 } // namespace
 
-bool serverVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err) {
+bool serverVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err, ServerCanceler* canceler) {
     if (!catalogServerChosen()) {
-        return piperVoiceLangs(out, err);
+        return piperVoiceLangs(out, err, canceler);
     }
     std::string body;
-    if (!fetchCatalog("langs.php", body, err)) {
+    if (!fetchCatalog("langs.php", body, err, canceler)) {
         return false;
     }
     const JSONObject list = JSONObject::parse(body);
@@ -55,12 +56,13 @@ bool serverVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err) {
     return true;
 }
 
-bool serverVoices(const std::string& lang, std::vector<ServerVoice>& out, std::string& err) {
+bool serverVoices(const std::string& lang, std::vector<ServerVoice>& out, std::string& err,
+                  ServerCanceler* canceler) {
     if (!catalogServerChosen()) {
-        return piperVoices(lang, out, err);
+        return piperVoices(lang, out, err, canceler);
     }
     std::string body;
-    if (!fetchCatalog("voices.php?lang=" + lang, body, err)) {
+    if (!fetchCatalog("voices.php?lang=" + lang, body, err, canceler)) {
         return false;
     }
     const JSONObject table = JSONObject::parse(body);

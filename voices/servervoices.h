@@ -30,8 +30,12 @@ struct VoiceIndexStatus {
     std::string refreshError; // why the last refresh failed; empty when it worked
 };
 
-bool serverVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err);
-bool serverVoices(const std::string& lang, std::vector<ServerVoice>& out, std::string& err);
+// The catalogue's languages and one language's speakers. A cancel through canceler ends a fetch in
+// progress (false with the transfer's "aborted" text).
+bool serverVoiceLangs(std::vector<ServerVoiceLang>& out, std::string& err,
+                      ServerCanceler* canceler = nullptr);
+bool serverVoices(const std::string& lang, std::vector<ServerVoice>& out, std::string& err,
+                  ServerCanceler* canceler = nullptr);
 
 // A uid names one folder of the voice store: not empty, not "." or "..", no separator or NUL.
 bool isSafeVoiceUid(const std::string& uid);
@@ -54,5 +58,6 @@ bool saveSpkConf(const std::string& path, const std::string& text, std::string& 
 
 // The public collection's list status (not waiting: safe on the interface thread).
 VoiceIndexStatus voiceIndexStatus();
-// Fetches the public collection's index again now; on failure the lists in use stay (and say so).
-bool refreshVoiceIndex(std::string& err);
+// Fetches the public collection's index again now; on failure the lists in use stay (and say so). A
+// cancelled refresh changes nothing.
+bool refreshVoiceIndex(std::string& err, ServerCanceler* canceler = nullptr);

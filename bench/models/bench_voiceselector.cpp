@@ -2,9 +2,12 @@
 // of the public Piper collection (2,617 speakers in one list), served over loopback in the catalogue
 // protocol. A 1 ms timer records the gaps of the event loop; a list view like the catalogue tab's
 // shows the rows unless --no-view is given (under xvfb-run it draws them; offscreen it only lays them out).
+// With --screen the application's own catalogue tab (VoiceSelector_ServerTab.qml, as the voices page
+// shows it) stands in for that list view.
 //
-// bench_voiceselector [--runs N] [--no-view] [--catalogue FILE]
+// bench_voiceselector [--runs N] [--no-view | --screen] [--catalogue FILE]
 
+#include "app/interfacesetup.h"
 #include "common/jsonobject.h"
 #include "common/myitemmodel.h"
 #include "models/voiceselectormodel.h"
@@ -217,6 +220,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     int runs = 5;
     bool withView = true;
+    bool screen = false;
     std::string indexFile = PARLONA_SOURCE_DIR "/tests/data/voice-index/voices.json";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -224,10 +228,13 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--no-view") {
             withView = false;
+        } else if (arg == "--screen") {
+            screen = true;
         } else if (arg == "--catalogue" && i + 1 < argc) {
             indexFile = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bench_voiceselector [--runs N] [--no-view] [--catalogue FILE]\n");
+            std::fprintf(stderr,
+                         "usage: bench_voiceselector [--runs N] [--no-view | --screen] [--catalogue FILE]\n");
             return 2;
         }
     }
@@ -245,10 +252,27 @@ int main(int argc, char** argv) {
     }
     setenv("PARLONA_CATALOG_URL", server.url().c_str(), 1);
 
+    withView = withView || screen;
+    if (screen) {
+        prepareInterfaceApplication(app);
+    }
     VoiceSelectorModel model;
     QQuickView view;
     QQmlComponent list(view.engine());
-    if (withView) {
+    if (screen) {
+        // The catalogue tab at the size the voices page gives it in the smallest window.
+        prepareQmlEngine(*view.engine());
+        list.loadUrl(QUrl(QStringLiteral("qrc:/qml/VoiceSelector_ServerTab.qml")));
+        QObject* root = list.createWithInitialProperties(
+            {{QStringLiteral("dmodel"), QVariant::fromValue<QObject*>(&model)}}, view.rootContext());
+        if (!root) {
+            std::fprintf(stderr, "%s\n", qPrintable(list.errorString()));
+            return 1;
+        }
+        view.setContent(QUrl(), &list, root);
+        view.resize(734, 560);
+        view.show();
+    } else if (withView) {
         view.rootContext()->setContextProperty(QStringLiteral("voices"), model.serverVoicesModel());
         list.setData(QByteArray(kListDocument), QUrl());
         QObject* root = list.create(view.rootContext());
@@ -323,8 +347,10 @@ int main(int argc, char** argv) {
     }
 
     std::printf("voice selector, %d speakers, %d runs, %s (%s, %s)\n", total, runs,
-                withView ? "with a list view" : "model only", qPrintable(QGuiApplication::platformName()),
-                qgetenv("QT_QUICK_BACKEND").constData());
+                screen     ? "with the catalogue tab"
+                : withView ? "with a list view"
+                           : "model only",
+                qPrintable(QGuiApplication::platformName()), qgetenv("QT_QUICK_BACKEND").constData());
     std::printf("idle event loop over 1 s: longest gap %.2f ms, GUI-thread work %.2f ms\n", idle.wallMs,
                 idle.cpuMs);
     std::printf("%-30s %12s %12s %12s %12s\n", "step", "longest gap", "median gap", "most work",
@@ -342,7 +368,10 @@ int main(int argc, char** argv) {
     }
     std::printf("longest GUI-thread stall overall: %.2f ms (GUI-thread work within it at most %.2f ms)\n",
                 worst, worstWork);
-    if (withView) {
+    if (screen) {
+        const QObject* shown = view.rootObject()->property("list").value<QObject*>();
+        std::printf("rows in the catalogue tab at the end: %d\n", shown->property("count").toInt());
+    } else if (withView) {
         std::printf("rows in the list view at the end: %d\n", view.rootObject()->property("count").toInt());
     }
     return 0;

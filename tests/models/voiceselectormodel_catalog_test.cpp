@@ -8,7 +8,11 @@
 
 #include <QSignalSpy>
 
+#include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -201,4 +205,100 @@ TEST_F(CatalogueListTest, BusyFlagsStayUpWhileAnyOfTheirWorkRuns) {
     EXPECT_TRUE(model->isLoadingServerVoices());
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(catalogue->hits("/voice_sample.php"), 1);
+}
+
+// A list fetch that stalls never holds up a close: its transfer is cancelled, toClose comes at once,
+// and the same fetch works afterwards.
+TEST_F(CatalogueListTest, CloseDuringAStalledListFetchEndsItAtOnce) {
+    startCatalogue();
+    const std::pair<std::string, std::function<void()>> fetches[] = {
+        {"/langs.php", [&] { model->loadServerLangs(); }},
+        {"/voices.php",
+         [&] {
+             model->setCurLang(QStringLiteral("en_US"));
+             model->reloadServerVoices();
+         }},
+    };
+    for (const auto& fetch : fetches) {
+        SCOPED_TRACE(fetch.first);
+        catalogue->setRule(fetch.first, ProxyRule{0, true});
+        fetch.second();
+        ASSERT_TRUE(waitUntil([&] { return catalogue->hits(fetch.first) == 1; }));
+        QSignalSpy closed(model.get(), &VoiceSelectorModel::toClose);
+        model->close();
+        // Far below the transfer's own give-up time for a stalled answer (a minute).
+        ASSERT_TRUE(closed.wait(5000));
+        EXPECT_FALSE(model->isLoadingServerLangs());
+        EXPECT_FALSE(model->isLoadingServerVoices());
+
+        catalogue->setRule(fetch.first, ProxyRule{});
+        fetch.second();
+        ASSERT_TRUE(waitIdle());
+        EXPECT_GT(model->serverLangModel()->rowCount() + model->serverVoicesModel()->rowCount(), 0);
+        EXPECT_TRUE(model->loadServerLangsError().isEmpty());
+        EXPECT_TRUE(model->loadServerVoicesError().isEmpty());
+    }
+}
+
+// The fetch for a language the user has moved away from is cancelled: the next language's speakers
+// do not wait for it.
+TEST_F(CatalogueListTest, ChoosingAnotherLanguageCancelsTheStalledFetchOfTheFirst) {
+    startCatalogue();
+    catalogue->setRule("/voices.php", ProxyRule{0, true});
+    model->setCurLang(QStringLiteral("en_US"));
+    model->reloadServerVoices();
+    ASSERT_TRUE(waitUntil([&] { return catalogue->hits("/voices.php") == 1; }));
+    catalogue->setRule("/voices.php", ProxyRule{});
+    showLanguage("de_DE");
+    ASSERT_EQ(model->serverVoicesModel()->rowCount(), 1);
+    EXPECT_EQ(column(model->serverVoicesModel(), "name").front().toString(), QStringLiteral("solo"));
+    EXPECT_TRUE(model->loadServerVoicesError().isEmpty());
+}
+
+// With the public collection as the catalogue, a refresh that fails keeps the lists and says that
+// they come from the saved copy; one that works takes the notice away and reads the lists again.
+TEST_F(CatalogueListTest, TheSavedCopyOfTheCollectionIndexIsNamedUntilARefreshWorks) {
+    std::ifstream in(PARLONA_SOURCE_DIR "/tests/data/voice-index/voices.json", std::ios::binary);
+    const std::string index((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::atomic<bool> up{true};
+    LoopbackHttpServer collection;
+    collection.on("/voices.json", [&](HttpExchange& ex) {
+        if (up) {
+            ex.body = index;
+        } else {
+            ex.status = 503;
+        }
+    });
+    ASSERT_TRUE(collection.start());
+    unsetenv("PARLONA_CATALOG_URL");
+    setenv("PARLONA_VOICES_INDEX_URL", collection.url().c_str(), 1);
+    QSignalSpy notices(model.get(), &VoiceSelectorModel::catalogNoticeChanged);
+
+    model->loadServerLangs();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(model->serverLangModel()->rowCount(), 38);
+    EXPECT_TRUE(model->catalogNotice().isEmpty());
+
+    up = false;
+    model->setCurLang(QStringLiteral("de_DE"));
+    model->refreshCatalog();
+    EXPECT_TRUE(model->isLoadingServerVoices());
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(
+        model->catalogNotice().startsWith(QStringLiteral("The voice list could not be refreshed (CURL: ")))
+        << model->catalogNotice().toStdString();
+    EXPECT_EQ(model->serverLangModel()->rowCount(), 38);
+    EXPECT_EQ(notices.count(), 1);
+
+    up = true;
+    QSignalSpy langResets(model->serverLangModel(), &QAbstractItemModel::modelReset);
+    model->refreshCatalog();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(model->catalogNotice().isEmpty());
+    EXPECT_EQ(notices.count(), 2);
+    EXPECT_GE(langResets.count(), 1);
+    EXPECT_EQ(model->serverLangModel()->rowCount(), 38);
+    EXPECT_GT(model->serverVoicesModel()->rowCount(), 0); // the chosen language's speakers, read again
+    EXPECT_EQ(collection.hits("/voices.json"), 3);
+    unsetenv("PARLONA_VOICES_INDEX_URL");
 }

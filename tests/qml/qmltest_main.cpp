@@ -5,6 +5,8 @@
 #include "tests/qml/editorfixture.h"
 #include "tests/qml/projectfixture.h"
 #include "tests/qml/testprobes.h"
+#include "tests/qml/voicefixture.h"
+#include "tests/support/catalogueserver.h"
 #include "tests/support/temphome.h"
 #include "tests/support/test_environment.h"
 
@@ -29,6 +31,11 @@ public slots:
         registerTestProbes();
         registerProjectFixture();
         registerEditorFixture();
+        registerVoiceFixture();
+        // Pages that list voices never reach the network: tests choose a loopback catalogue.
+        if (qEnvironmentVariableIsEmpty("PARLONA_CATALOG_URL")) {
+            qputenv("PARLONA_VOICES_INDEX_URL", QByteArray::fromStdString(deadCatalogueUrl()));
+        }
     }
     void qmlEngineAvailable(QQmlEngine* engine) { prepareQmlEngine(*engine); }
 

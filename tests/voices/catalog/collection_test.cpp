@@ -7,6 +7,7 @@
 #include "tests/support/httpfixture.h"
 #include "tests/support/temphome.h"
 #include "tests/support/testvoices.h"
+#include "voices/downloadutil.h"
 #include "voices/localvoices.h"
 #include "voices/servervoices.h"
 
@@ -18,6 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -61,6 +65,11 @@ protected:
         server.on("/voices.json", [this](HttpExchange& ex) {
             std::lock_guard<std::mutex> lock(mutex);
             ex.body = indexText;
+            if (stallIndex) {
+                ex.declaredLength = indexText.size();
+                ex.body.resize(indexText.size() / 2);
+                ex.stallAfterBody = true;
+            }
         });
         ASSERT_TRUE(server.start());
         unsetenv("PARLONA_CATALOG_URL");
@@ -162,6 +171,7 @@ protected:
     std::mutex mutex; // guards what the server's threads read
     std::string indexText;
     Answer answer = Answer::Whole;
+    bool stallIndex = false;         // send half the index, then nothing
     std::vector<std::string> ranges; // the Range header of each file request ("" for none)
     std::map<std::string, std::string> modelUrlPath;
     std::map<std::string, std::string> sampleFolder;
@@ -339,6 +349,57 @@ TEST_F(CollectionTest, SamplesComeFromTheVoiceFolderAndAreCached) {
     EXPECT_EQ(downloadServerVoiceSample(kArctic, 4, err, nullptr), "");
     EXPECT_EQ(err, "CURL: HTTP response code said error");
     EXPECT_FALSE(fs::exists(voiceSamplePath(kArctic, 4)));
+}
+
+// A fetch of the index that stalls ends as soon as its caller cancels, and a cancel is no failure: it
+// changes neither the lists' status nor when the next attempt may come.
+TEST_F(CollectionTest, ACancelledIndexFetchEndsAtOnceAndLeavesNoFailureBehind) {
+    const auto cancelledWhileStalled =
+        [this](const std::function<bool(std::string&, ServerCanceler*)>& call) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                stallIndex = true;
+            }
+            const int before = server.hits("/voices.json");
+            ServerCanceler token;
+            std::string err;
+            auto result = std::async(std::launch::async, [&] { return call(err, &token); });
+            while (server.hits("/voices.json") == before) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            token.cancel();
+            // Far below the transfer's own give-up time for a stalled answer (a minute).
+            const bool ended = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+            EXPECT_TRUE(ended);
+            const bool ok = result.get();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                stallIndex = false;
+            }
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(err, curlAbortedError());
+        };
+
+    // No index yet: the lists' fetch is cancelled.
+    cancelledWhileStalled([](std::string& err, ServerCanceler* token) {
+        std::vector<ServerVoiceLang> langs;
+        return serverVoiceLangs(langs, err, token);
+    });
+    EXPECT_EQ(voiceIndexStatus().refreshError, "");
+    std::vector<ServerVoiceLang> langs;
+    std::string err;
+    ASSERT_TRUE(serverVoiceLangs(langs, err)) << err;
+    EXPECT_EQ(langs.size(), 38u);
+
+    // An index in use: a cancelled refresh leaves it as it was, and the next refresh goes ahead.
+    cancelledWhileStalled(
+        [](std::string& err, ServerCanceler* token) { return refreshVoiceIndex(err, token); });
+    const VoiceIndexStatus status = voiceIndexStatus();
+    EXPECT_FALSE(status.fromCache);
+    EXPECT_EQ(status.refreshError, "");
+    const int before = server.hits("/voices.json");
+    EXPECT_TRUE(refreshVoiceIndex(err)) << err;
+    EXPECT_EQ(server.hits("/voices.json"), before + 1);
 }
 
 TEST_F(CollectionTest, TheCachedIndexServesTheListsWhenTheServerIsDown) {

@@ -1,0 +1,125 @@
+import QtQuick 2.12
+import VoiceSelectorModel 1.0
+
+// The voice selector dialog that the project forms embed: installed voices and the catalogue. Picking
+// an installed voice, or installing one, hands it over through voiceSelected; the dialog then closes
+// its model and reports cancelClose, on which the embedding form hides it.
+MyPopup {
+    id: selector
+
+    property QtObject dmodel: VoiceSelectorModel {
+    }
+    property int currentTab: 0
+    // An installation made here is not in the installed list yet: it is read again on the next show.
+    property bool localListStale: false
+
+    signal voiceSelected(var voice)
+    signal cancelClose
+
+    function voiceDisplay(voice) {
+        return dmodel.voiceDisplay(voice)
+    }
+
+    function selectVoice(voice) {
+        voiceSelected(voice)
+        dmodel.close()
+    }
+
+    objectName: "voiceSelector"
+    winSize: Qt.size(550, 550)
+
+    Keys.onEscapePressed: dmodel.close()
+    onVisibleChanged: {
+        if (visible && localListStale) {
+            localListStale = false
+            currentTab = 0
+            dmodel.loadLocalVoices()
+        }
+    }
+
+    Connections {
+        target: selector.dmodel
+
+        function onToClose() {
+            selector.cancelClose()
+        }
+        function onLocalVoicesLoaded(count) {
+            if (count === 0)
+                selector.currentTab = 1
+        }
+        function onVoiceInstalled(voice) {
+            selector.localListStale = true
+            selector.selectVoice(voice)
+        }
+    }
+
+    Item {
+        anchors.fill: parent
+
+        Item {
+            id: tabs
+
+            anchors.top: parent.top
+            anchors.bottom: closeButton.top
+            anchors.bottomMargin: 15
+            width: parent.width
+
+            VoiceSelector_TabBar {
+                id: tabBar
+
+                objectName: "tabBar"
+                labels: [qsTr("Avaiable"), qsTr("Download a voice")]
+                currentIndex: selector.currentTab
+                inactiveColor: "#eeeeee"
+                activeColor: "transparent"
+                onTabPressed: selector.currentTab = index
+            }
+            Line {
+                id: tabLine
+
+                anchors.top: tabBar.bottom
+                width: parent.width
+            }
+            VoiceSelector_LocalTab {
+                objectName: "localTab"
+                anchors.top: tabLine.bottom
+                anchors.topMargin: 10
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 15
+                anchors.rightMargin: 15
+                visible: selector.currentTab === 0
+                dmodel: selector.dmodel
+                onVoiceChosen: selector.selectVoice(voice)
+            }
+            VoiceSelector_ServerTab {
+                objectName: "serverTab"
+                anchors.top: tabLine.bottom
+                anchors.topMargin: 10
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 15
+                anchors.rightMargin: 15
+                visible: selector.currentTab === 1
+                dmodel: selector.dmodel
+            }
+            VoiceSelector_InstallShield {
+                visible: selector.dmodel.isInstallingVoice
+            }
+        }
+        SimpleButton {
+            id: closeButton
+
+            objectName: "closeButton"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            fixWidth: 80
+            fixHeight: 30
+            secondary: true
+            text: qsTr("Close")
+            onPressed: selector.dmodel.close()
+        }
+    }
+}

@@ -1,0 +1,178 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.12
+
+// The catalogue's search bar: the language (chosen from a list that opens below the bar), a keyword
+// and the search button. The list opens by itself when the bar becomes visible while no language is
+// chosen; a user who closes it is not asked again until the bar is shown anew.
+Item {
+    id: bar
+
+    property QtObject dmodel: null
+    readonly property alias langPopup: langPopup
+    readonly property bool hasLanguage: dmodel.curLang.length > 0
+
+    function search() {
+        if (hasLanguage)
+            dmodel.searchServerVoice(keywordField.text)
+    }
+
+    function chooseLanguage(lang, engName) {
+        dmodel.curLang = lang
+        dmodel.curLangDisplay = engName
+        keywordField.text = ""
+        dmodel.reloadServerVoices()
+        langPopup.close()
+    }
+
+    // Runs on every change of the bar's visibility (its own or a container's).
+    function visibilityChanged() {
+        if (visible && !hasLanguage)
+            langPopup.open()
+        else if (!visible)
+            langPopup.close()
+    }
+
+    height: 30
+
+    onVisibleChanged: visibilityChanged()
+    // Shown from the start: opened once the bar is in its window.
+    Component.onCompleted: Qt.callLater(function () {
+        if (visible && !hasLanguage)
+            langPopup.open()
+    })
+
+    Row {
+        anchors.fill: parent
+        spacing: 10
+
+        ProjectSettingForm_Field {
+            id: langField
+
+            objectName: "languageField"
+            width: bar.width - keywordField.width - searchButton.width - 2 * parent.spacing
+            height: 30
+            readOnly: true
+            text: bar.dmodel.curLangDisplay
+            placeholderText: qsTr("IDS_SELECT_LANGUAGE")
+
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onPressed: {
+                    if (langPopup.visible)
+                        langPopup.close()
+                    else
+                        langPopup.open()
+                }
+            }
+        }
+        ProjectSettingForm_Field {
+            id: keywordField
+
+            objectName: "keywordField"
+            width: 100
+            height: 30
+            readOnly: !bar.hasLanguage
+            placeholderText: qsTr("IDS_SEARCH_VOICE")
+            Keys.onReturnPressed: bar.search()
+            Keys.onEnterPressed: bar.search()
+            onActiveFocusChanged: {
+                if (activeFocus)
+                    langPopup.close()
+            }
+        }
+        SimpleButton {
+            id: searchButton
+
+            objectName: "searchButton"
+            fixWidth: 30
+            fixHeight: 30
+            enabled: bar.hasLanguage
+            iconSource: "qrc:/res/search.png"
+            iconWidth: 16
+            onPressed: bar.search()
+        }
+    }
+
+    Popup {
+        id: langPopup
+
+        objectName: "languagePopup"
+        y: bar.height + 4
+        width: bar.width
+        height: 270
+        padding: 1
+        focus: true
+        // A press elsewhere closes the list and still does what it meant (a tab, a button); presses
+        // on the bar are the bar's own.
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        // Fetched once per model; after a failure, opening again tries again.
+        onOpened: bar.dmodel.loadServerLangs()
+
+        background: Rectangle {
+            color: "white"
+            radius: 4
+            border.width: 1
+            border.color: "#C8CBD1"
+        }
+        contentItem: Item {
+            ListView {
+                id: langList
+
+                objectName: "languageList"
+                anchors.fill: parent
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: bar.dmodel.serverLangModel()
+                delegate: Rectangle {
+                    objectName: "language_" + model.lang
+                    width: langList.width
+                    height: 46
+                    color: rowArea.containsMouse ? "#ECEEF3" : model.lang === bar.dmodel.curLang ? "#E4EDFE" : "white"
+
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: 12
+                        width: parent.width - 24
+                        spacing: 2
+
+                        TextMain {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignLeft
+                            text: model.eng_name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                        }
+                        TextSub {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignLeft
+                            text: model.native_name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                        }
+                    }
+                    MouseArea {
+                        id: rowArea
+
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: bar.chooseLanguage(model.lang, model.eng_name)
+                    }
+                }
+
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                }
+            }
+            BusyMask {
+                objectName: "languageBusy"
+                visible: bar.dmodel.isLoadingServerLangs
+            }
+            VoiceSelector_ErrorPanel {
+                objectName: "languageError"
+                text: bar.dmodel.loadServerLangsError
+            }
+        }
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick 2.12
+
+// The two tabs of the voice screens: the installed voices and the catalogue. Each screen gives the
+// labels and the colours of its active and inactive tab.
+Row {
+    id: bar
+
+    property var labels: []
+    property int currentIndex: 0
+    property color activeColor: "transparent"
+    property color activeTextColor: TEXTCOLOR_MAIN
+    property color inactiveColor: "#eeeeee"
+    property color inactiveTextColor: TEXTCOLOR_MAIN2
+    property int tabHeight: 40
+
+    signal tabPressed(int index)
+
+    Repeater {
+        model: bar.labels
+
+        Rectangle {
+            readonly property bool active: index === bar.currentIndex
+
+            objectName: index === 0 ? "tabLocal" : "tabServer"
+            width: Math.max(120, label.implicitWidth + 40)
+            height: bar.tabHeight
+            color: active ? bar.activeColor : bar.inactiveColor
+
+            Text {
+                id: label
+
+                objectName: "tabLabel"
+                anchors.centerIn: parent
+                text: modelData
+                textFormat: Text.PlainText
+                color: parent.active ? bar.activeTextColor : bar.inactiveTextColor
+                font.family: FONTFAMILY_MAIN
+                font.pixelSize: FONTSIZE_DEF
+                font.bold: parent.active
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onPressed: bar.tabPressed(index)
+            }
+        }
+    }
+}

@@ -1,0 +1,242 @@
+import QtQuick 2.12
+import QtTest 1.12
+import ParlonaTest 1.0
+import "qrc:/qml"
+
+// The voice selector dialog as the project settings form embeds it, over its real model, the real
+// catalogue server on loopback and generated installed voices: picking an installed voice, installing
+// one, closing (also during an installation), and the language list of a hidden dialog.
+Item {
+    id: root
+
+    width: 1000
+    height: 700
+
+    VoiceFixture {
+        id: fixture
+    }
+    Component {
+        id: formComponent
+
+        ProjectSettingForm {
+        }
+    }
+    SignalSpy {
+        id: boxes
+
+        target: msgboxctx
+        signalName: "msgbox"
+    }
+
+    TestCase {
+        name: "VoiceSelector"
+        when: windowShown
+
+        property var form: null
+        property var selector: null
+
+        function initTestCase() {
+            verify(fixture.useCatalogue(), "the catalogue server did not start")
+        }
+
+        function init() {
+            fixture.stallInstalls(false)
+            fixture.removeInstalledVoices()
+            boxes.clear()
+        }
+
+        // The settings form with its real selector, built after the voices are in place.
+        function makeForm() {
+            form = createTemporaryObject(formComponent, root)
+            verify(form)
+            selector = form.voiceSelector
+            verify(selector, "the form has no voice selector")
+            compare(selector.objectName, "voiceSelector")
+            tryVerify(function () {
+                return !selector.dmodel.isLoadingLocalVoices
+            }, 10000)
+            wait(50)
+            return form
+        }
+
+        function showSelector() {
+            mouseClick(item("voiceField", form))
+            verify(selector.visible)
+            wait(50)
+        }
+
+        function item(name, parentItem) {
+            var found = findChild(parentItem, name)
+            verify(found, "no item " + name)
+            return found
+        }
+
+        function rowOf(list, i) {
+            tryVerify(function () {
+                return list.count > i
+            }, 10000)
+            list.positionViewAtIndex(i, ListView.Contain)
+            var row = list.itemAtIndex(i)
+            verify(row, "no row " + i)
+            return row
+        }
+
+        function languagePopup() {
+            return item("serverTab", selector).search.langPopup
+        }
+
+        function chooseLanguage(lang) {
+            var popup = languagePopup()
+            tryVerify(function () {
+                return popup.opened
+            })
+            var list = item("languageList", popup.contentItem)
+            tryVerify(function () {
+                return list.count > 0
+            }, 10000)
+            for (var i = 0; i < list.count; ++i) {
+                if (rowOf(list, i).objectName === "language_" + lang) {
+                    mouseClick(rowOf(list, i))
+                    break
+                }
+            }
+            var voices = item("serverTab", selector).list
+            tryVerify(function () {
+                return !popup.visible && !selector.dmodel.isLoadingServerVoices && voices.count > 0
+            }, 10000)
+            return voices
+        }
+
+        function test_aDialogOfItsOwnSizeWithTwoTabs() {
+            verify(fixture.installVoices([{"uid": "v-zoe", "name": "zoe"}]))
+            makeForm()
+            showSelector()
+            compare(selector.panel.width, 550)
+            compare(selector.panel.height, 550)
+            compare(selector.contentArea.width, 450)
+            compare(selector.contentArea.height, 450)
+            var tabs = item("tabBar", selector)
+            compare(item("tabLabel", item("tabLocal", tabs)).text, "Available")
+            compare(item("tabLabel", item("tabServer", tabs)).text, "Download a voice")
+            compare(String(item("tabServer", tabs).color), "#eeeeee")
+            compare(String(item("tabLocal", tabs).color), "#00000000")
+            compare(selector.currentTab, 0)
+            verify(item("localTab", selector).visible)
+        }
+
+        function test_aPickedInstalledVoiceFillsTheFormAndTheDialogCloses() {
+            verify(fixture.installVoices([{"uid": "v-adam", "name": "adam", "native": "Deutsch"},
+                                          {"uid": "v-zoe", "name": "zoe", "native": "English"}]))
+            makeForm()
+            var field = item("voiceField", form)
+            compare(field.text, "")
+            showSelector()
+            var list = item("localTab", selector).list
+            tryCompare(list, "count", 2)
+            var row = rowOf(list, 1)
+            compare(row.voiceName, "adam")
+            // The row, not its sample button.
+            mouseClick(row, 15, row.height / 2)
+            tryVerify(function () {
+                return !selector.visible
+            })
+            verify(form.dmodel.voice)
+            compare(field.text, "adam (Deutsch)")
+            compare(field.text, selector.voiceDisplay(form.dmodel.voice))
+            compare(boxes.count, 0)
+
+            // Shown again, it still offers both voices and keeps its model.
+            showSelector()
+            compare(list.count, 2)
+            mouseClick(rowOf(list, 0), 15, 20)
+            tryVerify(function () {
+                return !selector.visible
+            })
+            compare(field.text, "zoe (English)")
+        }
+
+        function test_theCloseButtonOnlyCloses() {
+            verify(fixture.installVoices([{"uid": "v-zoe", "name": "zoe"}]))
+            makeForm()
+            showSelector()
+            var voiceSelected = 0
+            selector.voiceSelected.connect(function () {
+                voiceSelected += 1
+            })
+            mouseClick(item("closeButton", selector))
+            tryVerify(function () {
+                return !selector.visible
+            })
+            compare(voiceSelected, 0)
+            compare(item("voiceField", form).text, "")
+        }
+
+        function test_withNoVoiceTheHiddenDialogOpensNoLanguageList() {
+            makeForm()
+            // The selector read the installed voices with the form: none, so it is on the catalogue.
+            tryCompare(selector, "currentTab", 1)
+            verify(!selector.visible)
+            var popup = languagePopup()
+            wait(300)
+            verify(!popup.visible, "a hidden dialog opened its language list")
+            showSelector()
+            tryVerify(function () {
+                return popup.opened
+            })
+        }
+
+        function test_anInstalledVoiceIsPickedAndListedNextTime() {
+            makeForm()
+            showSelector()
+            var voices = chooseLanguage("en_US")
+            var row = rowOf(voices, 1)
+            compare(row.voiceName, "lessac")
+            mouseClick(item("rowInstall", row))
+            tryVerify(function () {
+                return !selector.visible
+            }, 15000)
+            compare(item("voiceField", form).text, "lessac (English)")
+            compare(boxes.count, 0)
+            verify(fixture.isInstalled("en_US-a1-high"))
+
+            // The voice installed here is on the installed tab when the dialog is shown again.
+            showSelector()
+            compare(selector.currentTab, 0)
+            var list = item("localTab", selector).list
+            tryCompare(list, "count", 1, 10000)
+            compare(rowOf(list, 0).voiceName, "lessac")
+        }
+
+        function test_closingDuringAnInstallCancelsItQuietly() {
+            fixture.stallInstalls(true)
+            makeForm()
+            showSelector()
+            var voices = chooseLanguage("en_US")
+            var installs = fixture.hits("/voice_path.php") + 1
+            mouseClick(item("rowInstall", rowOf(voices, 1)))
+            var mask = item("serverBusy", selector)
+            tryVerify(function () {
+                return / of /.test(mask.text) && fixture.hits("/voice_path.php") === installs
+            }, 10000)
+            verify(item("installShield", selector).visible)
+            mouseClick(item("tabLocal", selector))
+            compare(selector.currentTab, 1)
+
+            var closes = 0
+            selector.cancelClose.connect(function () {
+                closes += 1
+            })
+            // Close stays usable while the tabs are shielded.
+            mouseClick(item("closeButton", selector))
+            tryVerify(function () {
+                return !selector.visible
+            }, 5000)
+            wait(300)
+            compare(closes, 1)
+            compare(item("voiceField", form).text, "")
+            compare(boxes.count, 0)
+            verify(!fixture.isInstalled("en_US-a1-high"))
+            verify(!selector.dmodel.isInstallingVoice)
+        }
+    }
+}
