@@ -101,15 +101,20 @@ FocusScope {
         return item
     }
 
-    // Puts the keyboard into a row's editor and scrolls to it (centred, or just into view).
+    // Puts the keyboard into a row's editor and scrolls to it (centred, or just into view). While a
+    // dialog or a message box has the keyboard it keeps it; the row gets it when the dialog goes.
     function focusRow(row, cursor, centred) {
         if (row < 0 || row >= segList.count)
             return
         segList.currentIndex = row
         segList.positionViewAtIndex(row, centred ? ListView.Center : ListView.Contain)
         var item = rowItem(row)
-        if (item)
+        if (!item)
+            return
+        if (keysForPage)
             item.takeFocus(cursor)
+        else if (dialogOpen)
+            focusBeforeDialog = item.editor
     }
 
     function focusNeighbour(row, step, atEnd) {

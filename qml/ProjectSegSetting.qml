@@ -32,6 +32,7 @@ MySettingForm {
 
     function hideVoiceSelector() {
         selectorLoader.visible = false
+        selectorLoader.item.focus = false
         dialog.forceActiveFocus()
     }
 
@@ -148,6 +149,8 @@ MySettingForm {
         z: 1
         visible: false
         source: dialog.voiceSelectorSource
+        // Hidden, it must not hold the keyboard within the form (Escape and Return are the form's).
+        onLoaded: item.focus = false
     }
     Connections {
         target: selectorLoader.item

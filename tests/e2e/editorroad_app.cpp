@@ -1,13 +1,12 @@
 // The application exactly as users start it, with one test hook compiled only into this test
 // executable: once the main window shows, it walks the whole road of the editor through the window as
 // a person would (mouse clicks on the items, keys typed into the focused item), found by object name
-// rather than by screen position. Two pickers are stood in for: the voice selector of the new-project
-// form gets the installed voice named by PARLONA_E2E_VOICE, and the export's folder chooser answers
-// with PARLONA_E2E_EXPORT_DIR. Each step prints "STEP <name>"; a step that does not come true prints
-// "FAIL <why>" and ends the program with status 3. Worker processes (--convert) never see the hook.
+// rather than by screen position. The export's folder chooser, a window of the system's, is stood in
+// for: it answers with PARLONA_E2E_EXPORT_DIR. The text typed is PARLONA_E2E_TEXT. Each step prints
+// "STEP <name>"; a step that does not come true prints "FAIL <why>" and ends the program with status
+// 3. Worker processes (--convert) never see the hook.
 
 #include "app/startup.h"
-#include "voices/localvoices.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -190,12 +189,24 @@ private:
                      [&] { return (form = item(QStringLiteral("projectSettingForm"))) != nullptr; })) {
             return false;
         }
-        LocalVoice voice;
-        if (!findLocalVoice(qgetenv("PARLONA_E2E_VOICE").toStdString(), 0, voice)) {
-            return fail(QStringLiteral("the test voice is not installed"));
+        // The voice: the form's field opens the voice selector, whose list of installed voices holds
+        // the one generated for the test; a click on its row chooses it.
+        QObject* formModel = form->property("dmodel").value<QObject*>();
+        QQuickItem* list = nullptr;
+        if (!clickNamed(QStringLiteral("voiceField"), form) ||
+            !waitFor(QStringLiteral("the installed voices"), [&] {
+                list = item(QStringLiteral("localList"));
+                return list && list->property("count").toInt() == 1;
+            })) {
+            return false;
         }
-        // The voice selector's choice, as its voiceSelected hands it to the form.
-        form->property("dmodel").value<QObject*>()->setProperty("voice", QVariant::fromValue(voice));
+        QTest::qWait(300);
+        if (!clickNamed(QStringLiteral("rowName"), list) ||
+            !waitFor(QStringLiteral("the chosen voice"), [&] {
+                return formModel->property("voice").isValid() && !item(QStringLiteral("voiceSelector"));
+            })) {
+            return false;
+        }
         return clickNamed(QStringLiteral("formOk"), form) &&
                waitFor(QStringLiteral("the editor"), [&] { return modelValue("isOpened").toBool(); });
     }

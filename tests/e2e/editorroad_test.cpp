@@ -7,6 +7,7 @@
 #include "common/q2str.h"
 #include "common/qt_osdirs.h"
 #include "project/ttsproject.h"
+#include "tests/support/catalogueserver.h"
 #include "tests/support/temphome.h"
 #include "tests/support/testaudio.h"
 #include "tests/support/testfiles.h"
@@ -50,7 +51,8 @@ TEST(EditorRoad, FromTheHomePageToTheExportedFiles) {
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-    env.insert(QStringLiteral("PARLONA_E2E_VOICE"), QStringLiteral("road-voice"));
+    // The voice selector never reaches the network.
+    env.insert(QStringLiteral("PARLONA_VOICES_INDEX_URL"), QString::fromStdString(deadCatalogueUrl()));
     env.insert(QStringLiteral("PARLONA_E2E_EXPORT_DIR"), exportDir);
     env.insert(QStringLiteral("PARLONA_E2E_TEXT"),
                QString::fromUtf8(kFirst) + QLatin1Char('\n') + QString::fromUtf8(kSecond));

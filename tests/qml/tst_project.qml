@@ -508,6 +508,21 @@ TestCase {
         compare(fixture.storedSegs(path)[0].voice_uid, "voice-b")
     }
 
+    // A focus request of the model (a split, play-all following the heard row) never takes the keyboard
+    // from an open dialog; the row gets it when the dialog goes.
+    function test_focusRequestsWaitForTheDialog() {
+        var p = openProject(["one", "two"])
+        var dialog = openSegSetting(0)
+        tryVerify(function () {
+            return dialog.activeFocus
+        })
+        model().focusSegId = row(1).segid
+        verify(dialog.activeFocus)
+        keyClick(Qt.Key_Escape)
+        tryCompare(p, "segSettingDialog", null)
+        verify(editor(1).activeFocus)
+    }
+
     function test_projectSettingsDialog() {
         var p = openProject(["one"])
         mouseClick(item("settingsButton", p))
@@ -674,6 +689,15 @@ TestCase {
         // In a dialog the page's keys stay quiet: Escape closes the dialog only.
         keyClick(Qt.Key_Escape)
         tryCompare(p, "projSettingDialog", null)
+        mouseClick(item("segVoiceName", row(0)))
+        tryVerify(function () {
+            return p.segSettingDialog !== null
+        })
+        keyClick(Qt.Key_Escape)
+        tryCompare(p, "segSettingDialog", null)
+        // The keyboard is back in the row the dialog was opened from.
+        verify(editor(0).activeFocus)
+        keyClick(Qt.Key_Escape)
         keyClick(Qt.Key_Space)
         tryVerify(function () {
             return model().isConverting || model().playingSegId !== 0
