@@ -190,6 +190,7 @@ MySettingForm {
                     objectName: "textType"
                     width: 200
                     enabled: withText.checked
+                    opacity: enabled ? 1 : 0.5
                     model: [qsTr("Text Files(*.txt)"), qsTr("PDF Files(*.pdf)"), qsTr("HTML Files(*.html)")]
                 }
             }

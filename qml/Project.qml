@@ -409,7 +409,7 @@ FocusScope {
                 model: projectModel.segsItemModel()
                 onCountChanged: page.updatePlaceholder()
                 delegate: ProjectSeg {
-                    width: segList.width - 12
+                    width: segList.width
                     dmodel: projectModel
                     // The view's own index stays right when rows are added or removed above.
                     idx: index

@@ -119,7 +119,8 @@ MySettingForm {
                     to: 2.0
                     stepSize: 0.1
                     snapMode: Slider.SnapAlways
-                    Component.onCompleted: value = dialog.setting.srate || 0
+                    // 0 is no speed: the segment follows the default voice's.
+                    Component.onCompleted: value = dialog.setting.srate || dialog.dmodel.defaultVoice.srate || 1
                 }
             }
         }

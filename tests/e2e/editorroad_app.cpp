@@ -105,7 +105,8 @@ private:
         if (!target) {
             return false;
         }
-        const QPoint point = target->mapToScene(QPointF(target->width() * fx, target->height() * fy)).toPoint();
+        const QPoint point =
+            target->mapToScene(QPointF(target->width() * fx, target->height() * fy)).toPoint();
         // As a hand does: the pointer arrives, then the button goes down and up a moment apart.
         QTest::mouseMove(window_, point, 50);
         QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, point, 80);
@@ -133,7 +134,8 @@ private:
         QQuickItem* list = pageItem("segList");
         QQuickItem* found = nullptr;
         if (list) {
-            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, found), Q_ARG(int, index));
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, found),
+                                      Q_ARG(int, index));
         }
         return found;
     }
@@ -150,7 +152,8 @@ private:
             return fail(QStringLiteral("no combo box ") + comboName);
         }
         QObject* popup = combo->property("popup").value<QObject*>();
-        if (!waitFor(comboName + QStringLiteral(" to open"), [&] { return popup->property("opened").toBool(); })) {
+        if (!waitFor(comboName + QStringLiteral(" to open"),
+                     [&] { return popup->property("opened").toBool(); })) {
             return false;
         }
         for (int i = 0; i < 6; ++i) {
@@ -201,8 +204,7 @@ private:
             return false;
         }
         QTest::qWait(300);
-        if (!clickNamed(QStringLiteral("rowName"), list) ||
-            !waitFor(QStringLiteral("the chosen voice"), [&] {
+        if (!clickNamed(QStringLiteral("rowName"), list) || !waitFor(QStringLiteral("the chosen voice"), [&] {
                 return formModel->property("voice").isValid() && !item(QStringLiteral("voiceSelector"));
             })) {
             return false;
@@ -229,29 +231,36 @@ private:
     bool previewSecond() {
         const int segId = row(1)->property("segid").toInt();
         return click(item(QStringLiteral("segBadge"), row(1))) &&
-               waitFor(QStringLiteral("the preview"),
-                       [&] { return modelValue("previewingSegId").toInt() == segId; }, 60000) &&
-               waitFor(QStringLiteral("the preview's end"),
-                       [&] { return modelValue("previewingSegId").toInt() == 0; }, 60000);
+               waitFor(
+                   QStringLiteral("the preview"),
+                   [&] { return modelValue("previewingSegId").toInt() == segId; }, 60000) &&
+               waitFor(
+                   QStringLiteral("the preview's end"),
+                   [&] { return modelValue("previewingSegId").toInt() == 0; }, 60000);
     }
 
     bool playSeekStop() {
         if (!clickNamed(QStringLiteral("playAllButton")) ||
-            !waitFor(QStringLiteral("play-all"), [&] { return modelValue("playingSegId").toInt() != 0; }, 60000)) {
+            !waitFor(
+                QStringLiteral("play-all"), [&] { return modelValue("playingSegId").toInt() != 0; }, 60000)) {
             return false;
         }
         const int firstSeg = row(0)->property("segid").toInt();
         // Near the end of the slider the second paragraph is heard.
         QQuickItem* slider = item(QStringLiteral("playingSlider"));
         if (!click(slider, 0.85) ||
-            !waitFor(QStringLiteral("the seek"), [&] { return modelValue("playingProgress").toInt() >= 70; }, 5000) ||
-            !waitFor(QStringLiteral("the second paragraph"),
-                     [&] { return modelValue("playingSegId").toInt() != firstSeg; }, 5000)) {
+            !waitFor(
+                QStringLiteral("the seek"), [&] { return modelValue("playingProgress").toInt() >= 70; },
+                5000) ||
+            !waitFor(
+                QStringLiteral("the second paragraph"),
+                [&] { return modelValue("playingSegId").toInt() != firstSeg; }, 5000)) {
             return false;
         }
         printLine(QStringLiteral("SEEK ") + modelValue("playingTimeDisplay").toString());
-        return clickNamed(QStringLiteral("stopButton")) &&
-               waitFor(QStringLiteral("play-all to stop"), [&] { return modelValue("playingSegId").toInt() == 0; });
+        return clickNamed(QStringLiteral("stopButton")) && waitFor(QStringLiteral("play-all to stop"), [&] {
+                   return modelValue("playingSegId").toInt() == 0;
+               });
     }
 
     bool exportMp3WithHtml() {
@@ -266,7 +275,8 @@ private:
         // The folder chooser's answer.
         const QUrl folder = QUrl::fromLocalFile(QString::fromUtf8(qgetenv("PARLONA_E2E_EXPORT_DIR")));
         QMetaObject::invokeMethod(dialog, "folderChosen", Q_ARG(QVariant, QVariant(folder)));
-        if (!waitFor(QStringLiteral("the export settings"), [&] { return dialog->isVisible() && window_->isActive(); })) {
+        if (!waitFor(QStringLiteral("the export settings"),
+                     [&] { return dialog->isVisible() && window_->isActive(); })) {
             return false;
         }
         QTest::qWait(300); // laid out and drawn, as a person sees it before reaching for it
@@ -277,11 +287,13 @@ private:
             return false;
         }
         QQuickItem* box = nullptr;
-        if (!waitFor(QStringLiteral("the export's notice"),
-                     [&] { return (box = item(QStringLiteral("messageBox"))) != nullptr; }, 60000)) {
+        if (!waitFor(
+                QStringLiteral("the export's notice"),
+                [&] { return (box = item(QStringLiteral("messageBox"))) != nullptr; }, 60000)) {
             return false;
         }
-        printLine(QStringLiteral("MSGBOX ") + box->property("request").toMap().value(QStringLiteral("msg")).toString());
+        printLine(QStringLiteral("MSGBOX ") +
+                  box->property("request").toMap().value(QStringLiteral("msg")).toString());
         return clickNamed(QStringLiteral("messageButton0"), box);
     }
 

@@ -95,7 +95,8 @@ TEST(EditorRoad, FromTheHomePageToTheExportedFiles) {
     const QString target = exportDir + QStringLiteral("/parlona_text2speech_export_") +
                            QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     EXPECT_TRUE(out.contains(QStringLiteral("OPEN ") + QUrl::fromLocalFile(target).toString()));
-    EXPECT_EQ(QDir(target).entryList(QDir::Files), (QStringList{QStringLiteral("audio.mp3"), QStringLiteral("text.html")}));
+    EXPECT_EQ(QDir(target).entryList(QDir::Files),
+              (QStringList{QStringLiteral("audio.mp3"), QStringLiteral("text.html")}));
     const std::string decoded = home.path() + "/decoded.wav";
     ASSERT_TRUE(convertWithFfmpeg(q2str(target + QStringLiteral("/audio.mp3")), decoded,
                                   {"-ac", "1", "-ar", "22050", "-c:a", "pcm_s16le"}));

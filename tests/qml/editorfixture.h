@@ -23,7 +23,8 @@ public:
     Q_INVOKABLE QVariant voice(const QString& uid) const;
     // A project speaking with voice defaultUid, one segment per text; segment i speaks with segUids[i]
     // when that is given and not empty. Returns the folder, or an empty text (the reason is logged).
-    Q_INVOKABLE QString createProject(const QString& name, const QString& defaultUid, const QStringList& texts,
+    Q_INVOKABLE QString createProject(const QString& name, const QString& defaultUid,
+                                      const QStringList& texts,
                                       const QStringList& segUids = QStringList()) const;
     // Segments as stored: {id, text, voice_uid, srate, converted, seconds}, in display order.
     Q_INVOKABLE QVariantList storedSegs(const QString& folder) const;

@@ -82,7 +82,8 @@ QString makeProject(const QString& name, bool withStory, QTextStream& err) {
     if (!withStory) {
         return folder;
     }
-    const int keeperId = project.db.insertVoice(projectVoiceFrom(keeper), spkcolor(project.db.lastVoiceId() + 1));
+    const int keeperId =
+        project.db.insertVoice(projectVoiceFrom(keeper), spkcolor(project.db.lastVoiceId() + 1));
     std::vector<ProjectSeg> segs;
     for (const char* line : kStory) {
         ProjectSeg seg;
@@ -126,8 +127,8 @@ int main(int argc, char* argv[]) {
     if (!installVoice(script, kNarrator, err) || !installVoice(script, kKeeper, err)) {
         return 1;
     }
-    for (const auto& [name, story] : {std::pair{QStringLiteral("The Lighthouse"), true},
-                                      std::pair{QStringLiteral("New draft"), false}}) {
+    for (const auto& [name, story] :
+         {std::pair{QStringLiteral("The Lighthouse"), true}, std::pair{QStringLiteral("New draft"), false}}) {
         const QString folder = makeProject(name, story, err);
         if (folder.isEmpty()) {
             return 1;
