@@ -146,14 +146,20 @@ FocusScope {
         segList.positionViewAtIndex(row, ListView.Center)
     }
 
-    // The placeholder goes once the first rows exist; typing in it continues in the last of them.
+    // The placeholder goes once the first rows exist; typing in it continues at the end of the last of
+    // them, on a new line when the placeholder's text ended with a line break.
     function updatePlaceholder() {
         var show = segList.count === 0 && projectModel.isOpened
         if (show === placeholderShown)
             return
-        var typing = !show && placeholder && placeholder.editor.activeFocus
-        if (typing)
-            focusRow(segList.count - 1, 2147483647, true)
+        if (!show && placeholder && placeholder.editor.activeFocus) {
+            var newLine = /[\r\n]$/.test(placeholder.editor.text)
+            var last = segList.count - 1
+            focusRow(last, 2147483647, true)
+            var row = rowItem(last)
+            if (newLine && row && row.editor.activeFocus)
+                row.editor.insert(row.editor.length, "\n")
+        }
         placeholderShown = show
     }
 

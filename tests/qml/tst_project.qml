@@ -171,11 +171,19 @@ TestCase {
         waitStored()
         compare(p.segList.count, 1)
         compare(storedTexts(), ["abc"])
-        compare(editor(0).text, "abc")
+        // The keyboard went on to the row, on the new line the Enter began: the next text is a segment.
         tryVerify(function () {
             return editor(0).activeFocus
         })
-        compare(editor(0).cursorPosition, 3)
+        compare(editor(0).text, "abc\n")
+        compare(editor(0).cursorPosition, 4)
+        keyClick(Qt.Key_D)
+        tryCompare(p.segList, "count", 2, 5000)
+        waitStored()
+        compare(storedTexts(), ["abc", "d"])
+        tryVerify(function () {
+            return editor(1).activeFocus
+        })
     }
 
     function test_placeholderLosingTheFocusStoresItsText() {
@@ -435,6 +443,8 @@ TestCase {
         })
         var dialog = page().segSettingDialog
         standInSelector(dialog)
+        // Laid out and drawn before anything in it is clicked.
+        waitForRendering(dialog)
         return dialog
     }
 
@@ -530,6 +540,7 @@ TestCase {
             return p.projSettingDialog !== null
         })
         var form = p.projSettingDialog
+        waitForRendering(form)
         compare(form.title, "Project Settings")
         compare(item("nameField", form).text, "Story")
         item("nameField", form).text = "Tale"
@@ -574,6 +585,7 @@ TestCase {
         var folder = fixture.makeFolder("exported")
         dialog.folderChosen(folder)
         verify(dialog.visible)
+        waitForRendering(dialog)
         compare(dialog.title, "Export Settings")
         compare(item("formOk", dialog).text, "Save")
         verify(item("audioMerge", dialog).visible)
