@@ -138,6 +138,8 @@ MySettingForm {
         z: 1
         visible: false
         source: form.voiceSelectorSource
+        // Hidden, it must not hold the keyboard within the form (Escape and Return are the form's).
+        onLoaded: item.focus = false
     }
     Connections {
         target: selectorLoader.item
@@ -148,6 +150,7 @@ MySettingForm {
         }
         function onCancelClose() {
             selectorLoader.visible = false
+            selectorLoader.item.focus = false
             form.forceActiveFocus()
         }
     }

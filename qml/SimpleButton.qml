@@ -19,6 +19,10 @@ Rectangle {
     readonly property bool hovered: mouseArea.containsMouse
 
     signal pressed(var mouse)
+    // Press and release on the button. Use it for actions that open a window of their own (a file
+    // chooser): opened during the press, that window would take the release and leave the button
+    // holding the mouse.
+    signal clicked(var mouse)
 
     implicitWidth: fixWidth > 0 ? fixWidth : content.implicitWidth + 2 * hPadding
     implicitHeight: fixHeight > 0 ? fixHeight : content.implicitHeight + 2 * vPadding
@@ -63,5 +67,6 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onPressed: button.pressed(mouse)
+        onClicked: button.clicked(mouse)
     }
 }

@@ -24,8 +24,8 @@ ApplicationWindow {
         })
     }
 
-    function openPage(page) {
-        navUtil.nav(page)
+    function openPage(page, props) {
+        navUtil.nav(page, props)
     }
 
     function showAbout() {

@@ -18,6 +18,50 @@
         <source>IDS_SELECT_EXPORT_SAVE_PATH</source>
         <translation>Save Path</translation>
     </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Save Path:</source>
+        <translation>Save Path:</translation>
+    </message>
+    <message>
+        <source>Change...</source>
+        <translation>Change...</translation>
+    </message>
+    <message>
+        <source>Audio Files:</source>
+        <translation>Audio Files:</translation>
+    </message>
+    <message>
+        <source>Separated audio files</source>
+        <translation>Separated audio files</translation>
+    </message>
+    <message>
+        <source>Combine into one audio</source>
+        <translation>Combine into one audio</translation>
+    </message>
+    <message>
+        <source>Text Files:</source>
+        <translation>Text Files:</translation>
+    </message>
+    <message>
+        <source>Text Files(*.txt)</source>
+        <translation>Text Files(*.txt)</translation>
+    </message>
+    <message>
+        <source>PDF Files(*.pdf)</source>
+        <translation>PDF Files(*.pdf)</translation>
+    </message>
+    <message>
+        <source>HTML Files(*.html)</source>
+        <translation>HTML Files(*.html)</translation>
+    </message>
+    <message>
+        <source>Show Speaker:</source>
+        <translation>Show Speaker:</translation>
+    </message>
 </context>
 <context>
     <name>home</name>
@@ -175,8 +219,12 @@
 <context>
     <name>Project</name>
     <message>
-        <source>Project</source>
-        <translation>Project</translation>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -184,6 +232,30 @@
     <message>
         <source>IDS_CTRL_SETTINGS</source>
         <translation>The project settings</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Play All</source>
+        <translation>Play All</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -273,6 +345,22 @@
         <source>IDS_SEG_VOICE_SETTING</source>
         <translation>Voice Settings</translation>
     </message>
+    <message>
+        <source>Type or paste your text here. Each line becomes a segment.</source>
+        <translation>Type or paste your text here. Each line becomes a segment.</translation>
+    </message>
+    <message>
+        <source>Voice</source>
+        <translation>Voice</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
 </context>
 <context>
     <name>ProjectSegSetting</name>
@@ -283,6 +371,22 @@
     <message>
         <source>IDS_SELECT_A_VOICE</source>
         <translation>Select a voice</translation>
+    </message>
+    <message>
+        <source>Voice:</source>
+        <translation>Voice:</translation>
+    </message>
+    <message>
+        <source>Speed:</source>
+        <translation>Speed:</translation>
+    </message>
+    <message>
+        <source>%1x</source>
+        <translation>%1x</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Reset</translation>
     </message>
 </context>
 <context>

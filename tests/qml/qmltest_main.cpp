@@ -2,6 +2,7 @@
 // a fresh home folder for the whole run, and the test-only helper types of module ParlonaTest.
 
 #include "app/interfacesetup.h"
+#include "tests/qml/editorfixture.h"
 #include "tests/qml/projectfixture.h"
 #include "tests/qml/testprobes.h"
 #include "tests/qml/voicefixture.h"
@@ -29,6 +30,7 @@ public slots:
         prepareInterfaceApplication(*qobject_cast<QGuiApplication*>(QCoreApplication::instance()));
         registerTestProbes();
         registerProjectFixture();
+        registerEditorFixture();
         registerVoiceFixture();
         // Pages that list voices never reach the network: tests choose a loopback catalogue.
         if (qEnvironmentVariableIsEmpty("PARLONA_CATALOG_URL")) {

@@ -11,6 +11,7 @@
 // window, every shared control and a settings dialog; a bare NAME draws one of those.
 
 #include "app/interfacesetup.h"
+#include "app/startup.h"
 #include "common/messageboxcontext.h"
 
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -113,6 +115,10 @@ bool render(QQmlEngine& engine, QQmlComponent& component, const Scene& scene, co
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Scenes that convert text start their conversion workers from this program.
+    if (argc >= 2 && std::strcmp(argv[1], "--convert") == 0) {
+        return startParlona(argc, argv);
+    }
     prepareInterfaceProcess();
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);

@@ -1,0 +1,168 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.12
+
+// The segment voice dialog over the model's currentSettingSeg: the segment's voice (the project's
+// default voice unless one was chosen) and its speed. OK hands both to the model, which closes the
+// dialog once they are stored; Reset goes back to the default voice and speed.
+MySettingForm {
+    id: dialog
+
+    property QtObject dmodel: null
+    readonly property var setting: dmodel ? dmodel.currentSettingSeg : ({})
+    // The chosen voice (a LocalVoice; undefined while none is installed for the segment).
+    property var voice: setting.voice
+    property bool isDefaultVoice: setting.voice_id === 0
+    // The voice selector dialog the dialog embeds (signals voiceSelected and cancelClose, voiceDisplay).
+    property url voiceSelectorSource: Qt.resolvedUrl("VoiceSelector.qml")
+    readonly property alias voiceSelector: selectorLoader.item
+    readonly property alias speed: speedSlider.value
+
+    function voiceText() {
+        if (voice && selectorLoader.item)
+            return selectorLoader.item.voiceDisplay(voice)
+        return voice ? "" : (setting.voice_info || "")
+    }
+
+    function showVoiceSelector() {
+        if (!selectorLoader.item)
+            return
+        selectorLoader.visible = true
+        selectorLoader.item.forceActiveFocus()
+    }
+
+    function hideVoiceSelector() {
+        selectorLoader.visible = false
+        selectorLoader.item.focus = false
+        dialog.forceActiveFocus()
+    }
+
+    function reset() {
+        var d = dmodel.defaultVoice
+        voice = d.voice
+        isDefaultVoice = true
+        speedSlider.value = d.srate || 0
+    }
+
+    function accept() {
+        if (selectorLoader.visible)
+            return
+        dmodel.okSegSetting(setting.idx, isDefaultVoice, voice === undefined ? null : voice, speedSlider.value)
+    }
+
+    objectName: "segSetting"
+    title: qsTr("IDS_TITLE_PROJECT_SEG_SETTING")
+    winSize: Qt.size(550, 500)
+    onClosePressed: dmodel.cancelSegSetting()
+    onOkPressed: accept()
+
+    Keys.onEscapePressed: dmodel.cancelSegSetting()
+    Keys.onReturnPressed: accept()
+    Keys.onEnterPressed: accept()
+
+    // After "Invalid voice" the model asks for the selector.
+    onSettingChanged: {
+        if (setting.select_voice)
+            showVoiceSelector()
+    }
+    Component.onCompleted: {
+        if (setting.select_voice)
+            showVoiceSelector()
+    }
+
+    Column {
+        width: parent.width
+
+        MySettingForm_Item {
+            objectName: "voiceRow"
+            width: parent.width
+            title: qsTr("Voice:")
+
+            ProjectSettingForm_Field {
+                objectName: "voiceField"
+                readOnly: true
+                text: dialog.voiceText()
+                placeholderText: qsTr("IDS_SELECT_A_VOICE")
+
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onPressed: dialog.showVoiceSelector()
+                }
+            }
+        }
+        MySettingForm_Item {
+            objectName: "speedRow"
+            width: parent.width
+            title: qsTr("Speed:")
+            titleWidth: 100
+
+            Row {
+                spacing: 10
+
+                Text {
+                    objectName: "speedText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 40
+                    horizontalAlignment: Text.AlignRight
+                    text: qsTr("%1x").arg(speedSlider.value.toFixed(1))
+                    color: TEXTCOLOR_MAIN2
+                    font.family: FONTFAMILY_MAIN
+                    font.pixelSize: FONTSIZE_DEF
+                }
+                ScaleSlider {
+                    id: speedSlider
+
+                    objectName: "speedSlider"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 280
+                    from: 0.1
+                    to: 2.0
+                    stepSize: 0.1
+                    snapMode: Slider.SnapAlways
+                    // 0 is no speed: the segment follows the default voice's.
+                    Component.onCompleted: value = dialog.setting.srate || dialog.dmodel.defaultVoice.srate || 1
+                }
+            }
+        }
+        Item {
+            width: parent.width
+            height: 50
+
+            SimpleButton {
+                objectName: "resetButton"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                fixWidth: 80
+                fixHeight: 30
+                secondary: true
+                text: qsTr("Reset")
+                onPressed: dialog.reset()
+            }
+        }
+    }
+
+    // The voice selector covers the dialog while it is shown.
+    Loader {
+        id: selectorLoader
+
+        parent: dialog
+        anchors.fill: parent
+        z: 1
+        visible: false
+        source: dialog.voiceSelectorSource
+        // Hidden, it must not hold the keyboard within the form (Escape and Return are the form's).
+        onLoaded: item.focus = false
+    }
+    Connections {
+        target: selectorLoader.item
+        ignoreUnknownSignals: true
+
+        function onVoiceSelected(voice) {
+            dialog.voice = voice
+            dialog.isDefaultVoice = false
+        }
+        function onCancelClose() {
+            dialog.hideVoiceSelector()
+        }
+    }
+}
