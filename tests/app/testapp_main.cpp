@@ -5,6 +5,7 @@
 
 #include "app/startup.h"
 #include "common/messageboxcontext.h"
+#include "tests/support/apphooks.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -14,23 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cstdio>
-
 namespace {
-
-void printLine(const QString& line) {
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-
-QQuickWindow* mainWindow() {
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->objectName() == QLatin1String("mainWindow")) {
-            return qobject_cast<QQuickWindow*>(window);
-        }
-    }
-    return nullptr;
-}
 
 // The last item of that name in the visual tree (the newest message box is drawn last).
 QQuickItem* lastItemNamed(QQuickItem* root, const QString& name) {

@@ -7,6 +7,7 @@
 // 3. Worker processes (--convert) never see the hook.
 
 #include "app/startup.h"
+#include "tests/support/apphooks.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -18,24 +19,9 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <cstdio>
 #include <functional>
 
 namespace {
-
-void printLine(const QString& line) {
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-
-QQuickWindow* mainWindow() {
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->objectName() == QLatin1String("mainWindow")) {
-            return qobject_cast<QQuickWindow*>(window);
-        }
-    }
-    return nullptr;
-}
 
 // The first visible item of that name below root, depth first.
 QQuickItem* findItem(QQuickItem* root, const QString& name) {
