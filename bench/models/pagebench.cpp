@@ -1,0 +1,218 @@
+// The editor page itself (Project.qml with its rows, bubbles and control bar) over a 10,000-segment
+// project: opening it, then typing a word, a line break that splits and a Backspace that merges, as key
+// events into the rows' editors, near the top and in the middle of the list. Prints how long after the
+// last key each edit was stored and the longest stall of the GUI thread's event loop. Offscreen the page
+// is laid out but not drawn; under xvfb-run it is drawn too.
+//
+//   bench_editor_page [segments=10000] [rounds=10]
+
+#include "app/interfacesetup.h"
+#include "bench/models/benchsupport.h"
+#include "models/projectmodel.h"
+#include "tests/support/eventloop.h"
+#include "tests/support/temphome.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kPageQml[] = R"(
+import QtQuick 2.12
+import "qrc:/qml"
+Item {
+    width: 1024; height: 768
+    property alias page: page
+    // What the main window gives its pages.
+    QtObject { id: leftNav; property string current }
+    QtObject { id: navUtil; function nav(name) {} }
+    Project { id: page; anchors.fill: parent; projectPath: benchProjectPath }
+}
+)";
+
+struct Figures {
+    std::vector<double> storedAfterMs;
+    double worstStallMs = 0;
+    double worstBusyMs = 0;
+    void add(const StallMeter& meter) {
+        worstStallMs = std::max(worstStallMs, meter.worstMs());
+        worstBusyMs = std::max(worstBusyMs, meter.worstBusyMs());
+    }
+};
+
+// When the model last finished storing, on one clock: a store that starts and ends within one pass of
+// the event loop is still seen.
+class StoreWatch {
+public:
+    explicit StoreWatch(ProjectModel& model) : model_(model) {
+        clock_.start();
+        QObject::connect(&model, &ProjectModel::isLoadingChanged, [this]() {
+            if (!model_.isLoading()) {
+                lastDoneMs_ = msSince(clock_);
+            }
+        });
+    }
+    double nowMs() const { return msSince(clock_); }
+    // Waits for a store that ends after sinceMs; the time from sinceMs to its end.
+    double storedAfter(double sinceMs) {
+        waitUntil([&]() { return lastDoneMs_ > sinceMs; }, 10000);
+        return lastDoneMs_ - sinceMs;
+    }
+
+private:
+    ProjectModel& model_;
+    QElapsedTimer clock_;
+    double lastDoneMs_ = -1;
+};
+
+// Keys go to the window, where the focused row editor takes them, a key every 120 ms. Returns when the
+// last key was pressed.
+double typeKeys(QQuickView& view, const QString& keys, const StoreWatch& watch) {
+    double last = 0;
+    for (const QChar c : keys) {
+        QTest::keyClick(&view, c.toLatin1());
+        last = watch.nowMs();
+        spinFor(120);
+    }
+    return last;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) {
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
+    prepareInterfaceProcess();
+    QGuiApplication app(argc, argv);
+    prepareInterfaceApplication(app);
+    const int segments = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+    TempHome home;
+    LocalVoice voice;
+    if (!makeBenchVoice("voice", false, voice)) {
+        return 1;
+    }
+    std::vector<std::string> texts;
+    for (int i = 0; i < segments; ++i) {
+        texts.push_back("Segment " + std::to_string(i + 1) + " holds a sentence or two of ordinary text.");
+    }
+    const std::string folder = makeBenchProject("page", voice, texts);
+    if (folder.empty()) {
+        return 1;
+    }
+
+    QQuickView view;
+    prepareQmlEngine(*view.engine());
+    view.rootContext()->setContextProperty(QStringLiteral("benchProjectPath"),
+                                           QString::fromStdString(folder));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    StallMeter meter;
+    QElapsedTimer opening;
+    opening.start();
+    const QString qml = QString::fromStdString(home.path() + "/page.qml");
+    QFile file(qml);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kPageQml) < 0) {
+        return 1;
+    }
+    file.close();
+    view.setSource(QUrl::fromLocalFile(qml));
+    if (view.status() != QQuickView::Ready) {
+        std::fprintf(stderr, "the page did not load\n");
+        return 1;
+    }
+    view.show();
+    auto* page = view.rootObject()->property("page").value<QQuickItem*>();
+    auto* model = qobject_cast<ProjectModel*>(page->property("dmodel").value<QObject*>());
+    auto* list = page->property("segList").value<QQuickItem*>();
+    if (!model || !list) {
+        std::fprintf(stderr, "the page has no model or list\n");
+        return 1;
+    }
+    waitUntil([&]() { return list->property("count").toInt() == segments; }, 60000);
+    const double openMs = msSince(opening);
+    spinFor(300);
+    const double openStall = meter.worstMs();
+    const double openBusy = meter.worstBusyMs();
+    if (list->property("count").toInt() != segments) {
+        std::fprintf(stderr, "the page shows %d rows, expected %d\n", list->property("count").toInt(),
+                     segments);
+        return 1;
+    }
+
+    StoreWatch watch(*model);
+    Figures typing, splitting, merging;
+    for (int round = 0; round < rounds; ++round) {
+        const int row = round % 2 == 0 ? 3 : segments / 2; // on screen, then far down the list
+        QMetaObject::invokeMethod(page, "focusRow", Q_ARG(QVariant, row), Q_ARG(QVariant, 1 << 30),
+                                  Q_ARG(QVariant, true));
+        spinFor(300);
+
+        meter.reset();
+        typing.storedAfterMs.push_back(watch.storedAfter(typeKeys(view, QStringLiteral(" extra"), watch)));
+        typing.add(meter);
+
+        // A line break and a few words: stored, they become a new row after this one.
+        meter.reset();
+        QTest::keyClick(&view, Qt::Key_Return);
+        splitting.storedAfterMs.push_back(
+            watch.storedAfter(typeKeys(view, QStringLiteral("A new line"), watch)));
+        if (!waitUntil([&]() { return list->property("count").toInt() == segments + 1; }, 5000)) {
+            std::fprintf(stderr, "the line break made no new row\n");
+            return 1;
+        }
+        spinFor(300);
+        splitting.add(meter);
+
+        // Backspace at the start of the new row joins it to the one before.
+        QMetaObject::invokeMethod(page, "focusRow", Q_ARG(QVariant, row + 1), Q_ARG(QVariant, 0),
+                                  Q_ARG(QVariant, false));
+        spinFor(300);
+        meter.reset();
+        const double pressed = watch.nowMs();
+        QTest::keyClick(&view, Qt::Key_Backspace);
+        merging.storedAfterMs.push_back(watch.storedAfter(pressed));
+        spinFor(300);
+        merging.add(meter);
+    }
+    const int rowsLeft = list->property("count").toInt();
+
+    std::printf(
+        "%d segments on the editor page, %d rounds (typing, split, merge; rows 3 and %d alternately)\n",
+        segments, rounds, segments / 2);
+    std::printf("open: %.0f ms to the rows, longest GUI stall %.1f ms (busy %.1f ms)\n", openMs, openStall,
+                openBusy);
+    const struct {
+        const char* name;
+        const Figures& f;
+    } rows[] = {{"type a word", typing}, {"split (Enter, words)", splitting}, {"merge (backspace)", merging}};
+    std::printf("%-20s %18s %18s %18s %12s\n", "edit", "stored after: med", "max", "longest GUI stall",
+                "(busy)");
+    for (const auto& r : rows) {
+        std::printf("%-20s %15.0f ms %15.0f ms %15.1f ms %9.1f ms\n", r.name, median(r.f.storedAfterMs),
+                    *std::max_element(r.f.storedAfterMs.begin(), r.f.storedAfterMs.end()), r.f.worstStallMs,
+                    r.f.worstBusyMs);
+    }
+    // Leaving the page closes its model; nothing to navigate to afterwards.
+    QMetaObject::invokeMethod(page, "nav", Q_ARG(QVariant, QVariant()));
+    waitUntil([&]() { return !model->isOpened() && !model->isClosing(); }, 10000);
+    if (rowsLeft != segments) {
+        std::fprintf(stderr, "%d rows left, expected %d\n", rowsLeft, segments);
+        return 1;
+    }
+    return 0;
+}
