@@ -100,6 +100,38 @@ bool giveCurrentAudio(const std::string& folder, double secondsPerSegment) {
     return true;
 }
 
+std::string makeEditBenchProject(const std::string& name, int segments) {
+    LocalVoice voice;
+    if (!makeBenchVoice("voice", false, voice)) {
+        return std::string();
+    }
+    std::vector<std::string> texts;
+    for (int i = 0; i < segments; ++i) {
+        texts.push_back("Segment " + std::to_string(i + 1) + " holds a sentence or two of ordinary text.");
+    }
+    return makeBenchProject(name, voice, texts);
+}
+
+void EditFigures::add(const StallMeter& meter) {
+    worstStallMs = std::max(worstStallMs, meter.worstMs());
+    worstBusyMs = std::max(worstBusyMs, meter.worstBusyMs());
+}
+
+void printEditFigures(double openMs, double openStallMs, double openBusyMs,
+                      const std::vector<const EditFigures*>& edits) {
+    std::printf("open: %.0f ms to the rows, longest GUI stall %.1f ms (busy %.1f ms)\n", openMs, openStallMs,
+                openBusyMs);
+    std::printf("%-22s %18s %18s %18s %12s\n", "edit", "stored after: med", "max", "longest GUI stall",
+                "(busy)");
+    for (const EditFigures* e : edits) {
+        const double worst = e->storedAfterMs.empty()
+                                 ? 0
+                                 : *std::max_element(e->storedAfterMs.begin(), e->storedAfterMs.end());
+        std::printf("%-22s %15.0f ms %15.0f ms %15.1f ms %9.1f ms\n", e->name, median(e->storedAfterMs),
+                    worst, e->worstStallMs, e->worstBusyMs);
+    }
+}
+
 double msSince(const QElapsedTimer& timer) {
     return timer.nsecsElapsed() / 1e6;
 }

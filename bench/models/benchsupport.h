@@ -42,5 +42,24 @@ std::string makeBenchProject(const std::string& name, const LocalVoice& voice,
 // Gives every segment current audio of the given length (a tone), as if converted long ago.
 bool giveCurrentAudio(const std::string& folder, double secondsPerSegment);
 
+// The edit benchmarks' project: a generated voice and `segments` segments of ordinary text. Returns its
+// folder, or "" with a message on standard error.
+std::string makeEditBenchProject(const std::string& name, int segments);
+
+// One kind of edit in the edit benchmarks: how long after the last key each was stored, and the worst
+// GUI stall around them.
+struct EditFigures {
+    explicit EditFigures(const char* edit) : name(edit) {}
+    const char* name;
+    std::vector<double> storedAfterMs;
+    double worstStallMs = 0;
+    double worstBusyMs = 0;
+    void add(const StallMeter& meter);
+};
+
+// Prints the edit benchmarks' table.
+void printEditFigures(double openMs, double openStallMs, double openBusyMs,
+                      const std::vector<const EditFigures*>& edits);
+
 double msSince(const QElapsedTimer& timer);
 double median(std::vector<double> values);

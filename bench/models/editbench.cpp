@@ -33,16 +33,6 @@ ListView {
 }
 )";
 
-struct Figures {
-    std::vector<double> storedAfterMs;
-    double worstStallMs = 0;
-    double worstBusyMs = 0;
-    void add(const StallMeter& meter) {
-        worstStallMs = std::max(worstStallMs, meter.worstMs());
-        worstBusyMs = std::max(worstBusyMs, meter.worstBusyMs());
-    }
-};
-
 // Waits for the model's next store to come back; the time from `since`.
 double storedAfter(ProjectModel& model, const QElapsedTimer& since) {
     waitUntil([&]() { return model.isLoading(); }, 5000);
@@ -70,15 +60,7 @@ int main(int argc, char** argv) {
     const int segments = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     TempHome home;
-    LocalVoice voice;
-    if (!makeBenchVoice("voice", false, voice)) {
-        return 1;
-    }
-    std::vector<std::string> texts;
-    for (int i = 0; i < segments; ++i) {
-        texts.push_back("Segment " + std::to_string(i + 1) + " holds a sentence or two of ordinary text.");
-    }
-    const std::string folder = makeBenchProject("edit", voice, texts);
+    const std::string folder = makeEditBenchProject("edit", segments);
     if (folder.empty()) {
         return 1;
     }
@@ -110,7 +92,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    Figures typing, splitting, merging;
+    EditFigures typing("type a word"), splitting("split (line break)"), merging("merge (backspace)");
     for (int round = 0; round < rounds; ++round) {
         const int row = round % 2 == 0 ? 3 : segments / 2; // on screen, then far down the list
         const QString original = model.segsItemModel()
@@ -141,19 +123,7 @@ int main(int argc, char** argv) {
 
     std::printf("%d segments, %d rounds (typing, split, merge; rows 3 and %d alternately)\n", segments,
                 rounds, segments / 2);
-    std::printf("open: %.0f ms to the rows, longest GUI stall %.1f ms (busy %.1f ms)\n", openMs, openStall,
-                openBusy);
-    const struct {
-        const char* name;
-        const Figures& f;
-    } rows[] = {{"type a word", typing}, {"split (line break)", splitting}, {"merge (backspace)", merging}};
-    std::printf("%-20s %18s %18s %18s %12s\n", "edit", "stored after: med", "max", "longest GUI stall",
-                "(busy)");
-    for (const auto& r : rows) {
-        std::printf("%-20s %15.0f ms %15.0f ms %15.1f ms %9.1f ms\n", r.name, median(r.f.storedAfterMs),
-                    *std::max_element(r.f.storedAfterMs.begin(), r.f.storedAfterMs.end()), r.f.worstStallMs,
-                    r.f.worstBusyMs);
-    }
+    printEditFigures(openMs, openStall, openBusy, {&typing, &splitting, &merging});
     model.close();
     waitUntil([&]() { return !model.isClosing(); }, 10000);
     return rowsLeft == segments ? 0 : 1;

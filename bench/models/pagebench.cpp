@@ -41,16 +41,6 @@ Item {
 }
 )";
 
-struct Figures {
-    std::vector<double> storedAfterMs;
-    double worstStallMs = 0;
-    double worstBusyMs = 0;
-    void add(const StallMeter& meter) {
-        worstStallMs = std::max(worstStallMs, meter.worstMs());
-        worstBusyMs = std::max(worstBusyMs, meter.worstBusyMs());
-    }
-};
-
 // When the model last finished storing, on one clock: a store that starts and ends within one pass of
 // the event loop is still seen.
 class StoreWatch {
@@ -103,15 +93,7 @@ int main(int argc, char** argv) {
     const int segments = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     TempHome home;
-    LocalVoice voice;
-    if (!makeBenchVoice("voice", false, voice)) {
-        return 1;
-    }
-    std::vector<std::string> texts;
-    for (int i = 0; i < segments; ++i) {
-        texts.push_back("Segment " + std::to_string(i + 1) + " holds a sentence or two of ordinary text.");
-    }
-    const std::string folder = makeBenchProject("page", voice, texts);
+    const std::string folder = makeEditBenchProject("page", segments);
     if (folder.empty()) {
         return 1;
     }
@@ -155,7 +137,7 @@ int main(int argc, char** argv) {
     }
 
     StoreWatch watch(*model);
-    Figures typing, splitting, merging;
+    EditFigures typing("type a word"), splitting("split (Enter, words)"), merging("merge (backspace)");
     for (int round = 0; round < rounds; ++round) {
         const int row = round % 2 == 0 ? 3 : segments / 2; // on screen, then far down the list
         QMetaObject::invokeMethod(page, "focusRow", Q_ARG(QVariant, row), Q_ARG(QVariant, 1 << 30),
@@ -194,19 +176,7 @@ int main(int argc, char** argv) {
     std::printf(
         "%d segments on the editor page, %d rounds (typing, split, merge; rows 3 and %d alternately)\n",
         segments, rounds, segments / 2);
-    std::printf("open: %.0f ms to the rows, longest GUI stall %.1f ms (busy %.1f ms)\n", openMs, openStall,
-                openBusy);
-    const struct {
-        const char* name;
-        const Figures& f;
-    } rows[] = {{"type a word", typing}, {"split (Enter, words)", splitting}, {"merge (backspace)", merging}};
-    std::printf("%-20s %18s %18s %18s %12s\n", "edit", "stored after: med", "max", "longest GUI stall",
-                "(busy)");
-    for (const auto& r : rows) {
-        std::printf("%-20s %15.0f ms %15.0f ms %15.1f ms %9.1f ms\n", r.name, median(r.f.storedAfterMs),
-                    *std::max_element(r.f.storedAfterMs.begin(), r.f.storedAfterMs.end()), r.f.worstStallMs,
-                    r.f.worstBusyMs);
-    }
+    printEditFigures(openMs, openStall, openBusy, {&typing, &splitting, &merging});
     // Leaving the page closes its model; nothing to navigate to afterwards.
     QMetaObject::invokeMethod(page, "nav", Q_ARG(QVariant, QVariant()));
     waitUntil([&]() { return !model->isOpened() && !model->isClosing(); }, 10000);
