@@ -64,6 +64,7 @@ struct TTSTaskMgr::Impl : std::enable_shared_from_this<TTSTaskMgr::Impl> {
         std::string wav;
         int chars = 0;
         TTSDoneCallback done;
+        bool resent = false;
     };
     struct Report {
         TTSDoneCallback done;
@@ -120,7 +121,7 @@ struct TTSTaskMgr::Impl : std::enable_shared_from_this<TTSTaskMgr::Impl> {
     };
     std::map<WorkerChannel*, Worker> channels; // every worker not yet deleted
     uint64_t uses = 0;
-    std::map<WorkerChannel*, TTSDoneCallback> inFlight;
+    std::map<WorkerChannel*, Task> inFlight;
     WorkerChannel* spare = nullptr; // one-shot workers: started ahead of the next task
     std::deque<Report> reports;
     bool pumping = false;
@@ -185,8 +186,8 @@ bool TTSTaskMgr::Impl::startNext() {
         return true;
     }
     channels[channel].lastUse = ++uses;
-    inFlight[channel] = std::move(task.done);
     channel->send(task.body, task.voice, task.wav, timeLimitMs(task.chars));
+    inFlight[channel] = std::move(task);
     prestartIfPending();
     return true;
 }
@@ -310,12 +311,24 @@ void TTSTaskMgr::Impl::onResult(WorkerChannel* channel, const WorkerChannel::Res
     if (it == inFlight.end()) {
         return;
     }
-    TTSDoneCallback done = std::move(it->second);
+    Task task = std::move(it->second);
     inFlight.erase(it);
+    if (result.notTaken && !task.resent) {
+        // The worker ended on its own just as the sentence reached it: another worker takes it.
+        qCDebug(lcTts) << "Conversion worker ended before it took its sentence; sending it again";
+        task.resent = true;
+        {
+            QMutexLocker lock(&mutex);
+            queue.push_front(std::move(task));
+        }
+        --running;
+        pump();
+        return;
+    }
     if (!result.ok) {
         qCWarning(lcTts).noquote() << "Conversion failed:" << str2q(result.message);
     }
-    finish(std::move(done), result);
+    finish(std::move(task.done), result);
     pump();
 }
 

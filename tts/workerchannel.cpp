@@ -193,6 +193,9 @@ void WorkerChannel::onFinished(int exitCode, bool crashed) {
             result.message = "The conversion worker sent an invalid reply.";
         } else if (!longLived_ && !crashed && exitCode == 0) {
             result = {true, "", wavSeconds(wav_), true};
+        } else if (longLived_ && !crashed && exitCode == 0) {
+            result.message = "The conversion worker ended before it took the sentence.";
+            result.notTaken = true;
         } else {
             result.message = std::string(errorTail_.c_str());
         }

@@ -22,6 +22,9 @@ public:
         std::string message;
         double seconds = 0;
         bool loadedVoice = false; // the worker had to read the voice's model
+        // A long-lived worker ended cleanly (its input or its own idle time ran out) before it read
+        // the request: nothing was converted, and another worker can take the request.
+        bool notTaken = false;
     };
     // The current request ended. Called on the thread that owns the channel.
     using ResultHandler = std::function<void(WorkerChannel*, const Result&)>;

@@ -463,6 +463,38 @@ TEST_F(TTSTaskMgrTest, FirstWorkerIsTheWideOne) {
     EXPECT_NE(commands[1].find(" --threads 1 "), std::string::npos) << commands[1];
 }
 
+// A long-lived worker may end on its own (its idle time ran out) just as a sentence is sent to it. It
+// converted nothing, so another worker takes the sentence; only a second such end fails it, with a
+// message that says what happened.
+TEST_F(TTSTaskMgrTest, AWorkerThatEndsBeforeTakingItsSentenceHandsItOn) {
+    const struct {
+        int endingWorkers;
+        bool ok;
+        int started;
+    } cases[] = {{1, true, 2}, {2, false, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endingWorkers);
+        // The first endingWorkers workers exit at once without reading; later ones are the real worker.
+        const std::string counter = home_.path() + "/starts" + std::to_string(c.endingWorkers);
+        const std::string script = home_.path() + "/ending" + std::to_string(c.endingWorkers) + ".sh";
+        std::ofstream(script) << "#!/bin/sh\necho >> '" << counter << "'\n"
+                              << "[ $(wc -l < '" << counter << "') -le " << c.endingWorkers
+                              << " ] && exit 0\n"
+                              << "exec '" PARLONA_EXECUTABLE "' \"$@\"\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        TTSTaskMgr& mgr = manager(1);
+        mgr.setWorkerProgram(QString::fromStdString(script));
+        reports_.clear();
+        queue(mgr, 1, voice_);
+        ASSERT_TRUE(waitUntil([this] { return reports_.size() == 1; }, 60000));
+        EXPECT_EQ(reports_[0].ok, c.ok) << reports_[0].message;
+        if (!c.ok) {
+            EXPECT_EQ(reports_[0].message, "The conversion worker ended before it took the sentence.");
+        }
+        EXPECT_EQ(mgr.workersStarted(), c.started);
+    }
+}
+
 // An idle worker ends after the idle time, taking its voice with it; the next task starts a new one.
 TEST_F(TTSTaskMgrTest, IdleWorkerEnds) {
     TTSTaskMgr& mgr = manager(2);
