@@ -198,6 +198,13 @@ void WorkerChannel::onFinished(int exitCode, bool crashed) {
             result.notTaken = true;
         } else {
             result.message = std::string(errorTail_.c_str());
+            // A worker that died without a word still gets a reason the user can read.
+            if (result.message.empty()) {
+                result.message =
+                    crashed
+                        ? string_format("The conversion worker stopped unexpectedly (signal %d).", exitCode)
+                        : string_format("The conversion worker ended with status %d.", exitCode);
+            }
         }
         if (crashed || longLived_) {
             // A worker that ended half-way may have left part of the file.

@@ -427,7 +427,7 @@ TEST_F(TTSTaskMgrTest, KilledWorkerFailsOnlyItsTaskAndIsReplaced) {
     ::kill(pids[0], SIGKILL);
     ASSERT_TRUE(waitUntil([this] { return reports_.size() == 3; }, 60000));
     EXPECT_FALSE(reports_[0].ok);
-    EXPECT_EQ(reports_[0].message, "");
+    EXPECT_EQ(reports_[0].message, "The conversion worker stopped unexpectedly (signal 9).");
     EXPECT_FALSE(std::filesystem::exists(first));
     EXPECT_TRUE(reports_[1].ok) << reports_[1].message;
     EXPECT_TRUE(reports_[2].ok) << reports_[2].message;
