@@ -9,6 +9,7 @@
 // the model itself.
 
 #include "bench/models/benchsupport.h"
+#include "bench/tts/benchphrases.h"
 #include "models/projectmodel.h"
 #include "project/ttsproject.h"
 #include "tests/support/eventloop.h"
@@ -29,14 +30,6 @@
 
 namespace {
 
-const char* const kPhrases[] = {
-    "The morning train left the station a few minutes late.",
-    "She opened the window and listened to the rain on the roof.",
-    "Every chapter of the report ends with a short summary.",
-    "Please remember to switch off the lights before you leave.",
-    "The museum is open every day except on public holidays.",
-};
-
 // Segments of two, two and one sentences in turn, the phrases in rotation.
 std::vector<std::string> segmentTexts(int segments) {
     std::vector<std::string> texts;
@@ -44,7 +37,7 @@ std::vector<std::string> segmentTexts(int segments) {
     for (int i = 0; i < segments; ++i) {
         std::string text;
         for (int s = 0; s < (i % 3 == 2 ? 1 : 2); ++s) {
-            text += std::string(kPhrases[phrase++ % 5]) + (s == 0 ? " " : "");
+            text += std::string(kBenchPhrases[phrase++ % kBenchPhraseCount]) + (s == 0 ? " " : "");
         }
         texts.push_back(text);
     }

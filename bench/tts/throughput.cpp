@@ -14,6 +14,7 @@
 // task manager's own thread choice (see tts_alone_threads). The benchmark voice
 // (tools/voicegen --bench) is generated into a temporary home.
 
+#include "bench/tts/benchphrases.h"
 #include "common/qt_osdirs.h"
 #include "tests/support/temphome.h"
 #include "tests/support/testvoices.h"
@@ -41,13 +42,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kPhrases[] = {
-    "The morning train left the station a few minutes late.",
-    "She opened the window and listened to the rain on the roof.",
-    "Every chapter of the report ends with a short summary.",
-    "Please remember to switch off the lights before you leave.",
-    "The museum is open every day except on public holidays.",
-};
 const char* const kPreview = "Please remember to switch off the lights before you leave.";
 
 double secondsSince(Clock::time_point start) {
@@ -62,7 +56,7 @@ double median(std::vector<double> v) {
 std::string benchText(int sentences) {
     std::string text;
     for (int i = 0; i < sentences; ++i) {
-        text += kPhrases[i % 5];
+        text += kBenchPhrases[i % kBenchPhraseCount];
         text += ' ';
     }
     return text;
