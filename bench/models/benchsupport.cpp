@@ -1,7 +1,9 @@
 #include "bench/models/benchsupport.h"
 
 #include "common/qt_osdirs.h"
+#include "models/projectmodel.h"
 #include "project/ttsproject.h"
+#include "tests/support/eventloop.h"
 #include "tests/support/testaudio.h"
 #include "tests/support/testvoices.h"
 
@@ -142,4 +144,18 @@ double median(std::vector<double> values) {
     }
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+StoreWatch::StoreWatch(ProjectModel& model) : model_(model) {
+    clock_.start();
+    QObject::connect(&model, &ProjectModel::isLoadingChanged, [this]() {
+        if (!model_.isLoading()) {
+            lastDoneMs_ = msSince(clock_);
+        }
+    });
+}
+
+double StoreWatch::storedAfter(double sinceMs) {
+    waitUntil([&]() { return lastDoneMs_ > sinceMs; }, 10000);
+    return lastDoneMs_ - sinceMs;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the editor model benchmarks: a meter of the GUI thread's event-loop latency, and
-// projects made with the product's own storage.
+// Shared pieces of the editor model benchmarks: a meter of the GUI thread's event-loop latency, a watch
+// of the model's stores, projects made with the product's own storage and the edit benchmarks' table.
 
 #include "project/projecttypes.h"
 #include "voices/localvoices.h"
@@ -14,6 +14,8 @@
 // A timer due every few milliseconds on the GUI thread; the longest lateness of a tick is the longest
 // time the event loop could not run. On a shared machine part of that is waiting for a processor, so
 // the thread's own processor time between two ticks is kept too: the longest time the thread was busy.
+class ProjectModel;
+
 class StallMeter {
 public:
     StallMeter();
@@ -63,3 +65,18 @@ void printEditFigures(double openMs, double openStallMs, double openBusyMs,
 
 double msSince(const QElapsedTimer& timer);
 double median(std::vector<double> values);
+
+// When the model last finished storing, on one clock: a store that starts and ends within one pass of
+// the event loop is still seen.
+class StoreWatch {
+public:
+    explicit StoreWatch(ProjectModel& model);
+    double nowMs() const { return msSince(clock_); }
+    // Waits for a store that ends after sinceMs; the time from sinceMs to its end.
+    double storedAfter(double sinceMs);
+
+private:
+    ProjectModel& model_;
+    QElapsedTimer clock_;
+    double lastDoneMs_ = -1;
+};

@@ -33,24 +33,19 @@ ListView {
 }
 )";
 
-// Waits for the model's next store to come back; the time from `since`.
-double storedAfter(ProjectModel& model, const QElapsedTimer& since) {
-    waitUntil([&]() { return model.isLoading(); }, 5000);
-    waitUntil([&]() { return !model.isLoading(); }, 5000);
-    return msSince(since);
-}
-
-// Types a word letter by letter into row `row` (a keystroke every 120 ms), then waits for the store.
-double typeWord(ProjectModel& model, int row, const QString& before, const QString& word) {
+// Types a word letter by letter into row `row` (a keystroke every 120 ms). Returns when the last key
+// was typed.
+double typeWord(ProjectModel& model, int row, const QString& before, const QString& word,
+                const StoreWatch& watch) {
     QString text = before;
-    QElapsedTimer lastKey;
+    double last = 0;
     for (const QChar c : word) {
         text += c;
         model.segTextChanged(row, text.size(), text);
-        lastKey.start();
+        last = watch.nowMs();
         spinFor(120);
     }
-    return storedAfter(model, lastKey);
+    return last;
 }
 
 } // namespace
@@ -92,6 +87,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    StoreWatch watch(model);
     EditFigures typing("type a word"), splitting("split (line break)"), merging("merge (backspace)");
     for (int round = 0; round < rounds; ++round) {
         const int row = round % 2 == 0 ? 3 : segments / 2; // on screen, then far down the list
@@ -99,23 +95,23 @@ int main(int argc, char** argv) {
                                      ->data(model.segsItemModel()->index(row, 0), 4) // segtext
                                      .toString();
         meter.reset();
-        typing.storedAfterMs.push_back(typeWord(model, row, original, QStringLiteral(" extra")));
+        typing.storedAfterMs.push_back(
+            watch.storedAfter(typeWord(model, row, original, QStringLiteral(" extra"), watch)));
         typing.add(meter);
 
         meter.reset();
         const QString typed = original + QStringLiteral(" extra");
-        QElapsedTimer key;
         const QString split = typed + QStringLiteral("\nA new line");
+        double pressed = watch.nowMs();
         model.segTextChanged(row, split.size(), split);
-        key.start();
-        splitting.storedAfterMs.push_back(storedAfter(model, key));
+        splitting.storedAfterMs.push_back(watch.storedAfter(pressed));
         spinFor(300);
         splitting.add(meter);
 
         meter.reset();
-        key.start();
+        pressed = watch.nowMs();
         model.mergeSeg(row + 1, QStringLiteral("A new line"));
-        merging.storedAfterMs.push_back(storedAfter(model, key));
+        merging.storedAfterMs.push_back(watch.storedAfter(pressed));
         spinFor(300);
         merging.add(meter);
     }

@@ -41,31 +41,6 @@ Item {
 }
 )";
 
-// When the model last finished storing, on one clock: a store that starts and ends within one pass of
-// the event loop is still seen.
-class StoreWatch {
-public:
-    explicit StoreWatch(ProjectModel& model) : model_(model) {
-        clock_.start();
-        QObject::connect(&model, &ProjectModel::isLoadingChanged, [this]() {
-            if (!model_.isLoading()) {
-                lastDoneMs_ = msSince(clock_);
-            }
-        });
-    }
-    double nowMs() const { return msSince(clock_); }
-    // Waits for a store that ends after sinceMs; the time from sinceMs to its end.
-    double storedAfter(double sinceMs) {
-        waitUntil([&]() { return lastDoneMs_ > sinceMs; }, 10000);
-        return lastDoneMs_ - sinceMs;
-    }
-
-private:
-    ProjectModel& model_;
-    QElapsedTimer clock_;
-    double lastDoneMs_ = -1;
-};
-
 // Keys go to the window, where the focused row editor takes them, a key every 120 ms. Returns when the
 // last key was pressed.
 double typeKeys(QQuickView& view, const QString& keys, const StoreWatch& watch) {
