@@ -12,6 +12,7 @@
 #include "common/myitemmodel.h"
 #include "models/voiceselectormodel.h"
 #include "tests/support/httpfixture.h"
+#include "tests/support/test_environment.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -208,15 +209,10 @@ ListView {
 
 int main(int argc, char** argv) {
     // Without a display (run it under xvfb-run to draw real pixels) the view still lays out its rows.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsSet("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
     }
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) {
-        qputenv("QT_QUICK_BACKEND", "software");
-    }
-    if (!qEnvironmentVariableIsSet("SDL_AUDIODRIVER")) {
-        qputenv("SDL_AUDIODRIVER", "dummy");
-    }
+    setHeadlessTestEnvironment();
     QGuiApplication app(argc, argv);
     int runs = 5;
     bool withView = true;

@@ -11,6 +11,7 @@
 #include "models/projectmodel.h"
 #include "tests/support/eventloop.h"
 #include "tests/support/temphome.h"
+#include "tests/support/test_environment.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -56,12 +57,11 @@ double typeKeys(QQuickView& view, const QString& keys, const StoreWatch& watch) 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Under xvfb-run the page is drawn too.
+    if (qEnvironmentVariableIsSet("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
     }
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) {
-        qputenv("QT_QUICK_BACKEND", "software");
-    }
+    setHeadlessTestEnvironment();
     prepareInterfaceProcess();
     QGuiApplication app(argc, argv);
     prepareInterfaceApplication(app);
