@@ -73,9 +73,16 @@ bool ProjectDb::openLocked(const std::string& path) {
             db_.close();
             return false;
         }
+        std::string error;
+        if (!upgradeProjectSchema(db_, error)) {
+            lastError_ = error;
+            qCWarning(lcProject) << "cannot open database" << path.c_str() << ":" << error.c_str();
+            db_.close();
+            return false;
+        }
     } else {
         std::string error;
-        if (db_.exec(kProjectSchemaScript, &error) != SQLITE_OK) {
+        if (!createProjectSchema(db_, error)) {
             lastError_ = error;
             qCWarning(lcProject) << "cannot create database" << path.c_str() << ":" << error.c_str();
             db_.close();
