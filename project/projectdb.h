@@ -40,6 +40,8 @@ public:
     bool mergeSegs(ProjectSeg& kept, int mergedId, const std::string& mergedText,
                    const std::function<void(int)>& removed);
     bool updateConverted(ProjectSeg& seg, double seconds, int sentences);
+    // Marks (or unmarks) the segment as the start of a chapter with the title; the audio stays current.
+    bool setChapter(int id, bool chapter, const std::string& title);
     bool updateDefaultVoiceSegsModified();
 
     // Replaces voice row 0 and marks the default-voice segments as modified.
@@ -52,6 +54,12 @@ public:
     int insertVoice(const ProjectVoice& voice, const std::string& color);
     // One row (id >= 0) or all rows (id < 0).
     bool voices(const std::function<void(const ProjectVoice&)>& callback, int id);
+
+    // The project's own facts by key (a book's title and author, export choices, ...). info() gives false
+    // on failure; a missing key reads as found == false with an empty value.
+    bool info(const std::string& key, std::string& value, bool* found = nullptr);
+    bool setInfo(const std::string& key, const std::string& value);
+    bool removeInfo(const std::string& key);
 
     // SQLite's message of the last failed operation.
     std::string lastError() const;

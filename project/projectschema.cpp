@@ -45,7 +45,14 @@ create index idx_voice_uid_spk on voice(uid, spk);
 
 // kUpgrades[i] takes a database of version i + 1 to version i + 2. Append only: a step that shipped is
 // never changed, since projects on users' disks went through it.
-const std::vector<const char*> kUpgrades = {};
+const std::vector<const char*> kUpgrades = {
+    // 1 -> 2: chapters start at segments; the project's own facts (book title, author, cover, choices).
+    R"(
+alter table seg add column chapter INTEGER NOT NULL DEFAULT 0;
+alter table seg add column chapter_title TEXT;
+create table info (key TEXT PRIMARY KEY NOT NULL, value TEXT);
+)",
+};
 
 const int kVersion = static_cast<int>(kUpgrades.size()) + 1;
 

@@ -26,6 +26,8 @@ ProjectSeg readSeg(Sqlite3Cursor& cursor) {
     seg.converted = cursor.getInt64("converted");
     seg.seconds = cursor.getDouble("seconds");
     seg.sentences = cursor.getInt("sentences");
+    seg.chapter = cursor.getInt("chapter") != 0;
+    seg.chapterTitle = cursor.getText("chapter_title");
     return seg;
 }
 
@@ -137,6 +139,8 @@ bool ProjectDb::insertSegsLocked(int anchorId, std::vector<ProjectSeg>& segs, in
         row["srate"] = Sqlite3Variant::fromDouble(seg.srate);
         row["text"] = Sqlite3Variant::fromText(seg.text);
         row["modified"] = Sqlite3Variant::fromInt64(seg.modified);
+        row["chapter"] = Sqlite3Variant::fromInt(seg.chapter ? 1 : 0);
+        row["chapter_title"] = Sqlite3Variant::fromText(seg.chapterTitle);
         Sqlite3Sql insert;
         row.insertSql(insert, "seg", {}, "INSERT INTO");
         if (!db_.execute(&insert)) {
@@ -173,6 +177,10 @@ bool ProjectDb::updateAndSplitSeg(const ProjectSeg& edited, const std::string& t
         ProjectSeg seg = edited;
         seg.text = std::move(line);
         seg.seconds = 0;
+        if (!out.empty()) {
+            seg.chapter = false; // the chapter starts where it started, not at each part
+            seg.chapterTitle.clear();
+        }
         out.push_back(std::move(seg));
     }
     if (out.empty()) {
@@ -256,6 +264,15 @@ bool ProjectDb::updateConverted(ProjectSeg& seg, double seconds, int sentences) 
     seg.seconds = seconds;
     seg.sentences = sentences;
     return true;
+}
+
+bool ProjectDb::setChapter(int id, bool chapter, const std::string& title) {
+    std::lock_guard<std::mutex> lock(mu_);
+    Sqlite3Sql sql("update seg set chapter=?, chapter_title=? where id=?");
+    sql.addIntParam(chapter ? 1 : 0);
+    sql.addTextParam(chapter ? title : std::string());
+    sql.addIntParam(id);
+    return db_.execute(&sql) || fail();
 }
 
 bool ProjectDb::updateDefaultVoiceSegsModified() {

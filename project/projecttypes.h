@@ -15,6 +15,9 @@ struct ProjectSeg {
     int64_t converted = 0;
     double seconds = 0;
     int sentences = 0;
+    // The segment starts a chapter; its title is usually the segment's own text (the spoken heading).
+    bool chapter = false;
+    std::string chapterTitle;
 };
 Q_DECLARE_METATYPE(ProjectSeg)
 

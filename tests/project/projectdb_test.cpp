@@ -82,10 +82,50 @@ TEST_F(ProjectDbTest, NewFileGetsTheSchemaInWalMode) {
         (std::vector<std::string>{"idx_seg_sort", "idx_seg_voice", "idx_voice_uid_spk"}));
     EXPECT_EQ(raw.column("select name from pragma_table_info('seg')"),
               (std::vector<std::string>{"id", "sort", "voice_id", "srate", "text", "modified", "converted",
-                                        "seconds", "sentences"}));
+                                        "seconds", "sentences", "chapter", "chapter_title"}));
     EXPECT_EQ(raw.column("select name from pragma_table_info('voice')"),
               (std::vector<std::string>{"id", "uid", "spk", "name", "color", "lang", "eng", "native",
                                         "quality", "sex", "srate"}));
+}
+
+TEST_F(ProjectDbTest, ChaptersSurviveInsertSplitMergeAndReopen) {
+    std::vector<ProjectSeg> segs = {segOf("Chapter One"), segOf("Body.")};
+    segs[0].chapter = true;
+    segs[0].chapterTitle = "Chapter One";
+    ASSERT_TRUE(db.insertSegsAfter(0, segs, 0, 0)) << db.lastError();
+
+    std::vector<ProjectSeg> parts;
+    ASSERT_TRUE(db.updateAndSplitSeg(segs[0], "Chapter One\nIts first line.", parts)) << db.lastError();
+    ASSERT_TRUE(db.setChapter(segs[1].id, true, "Second"));
+    ASSERT_TRUE(db.setChapter(segs[1].id, false, "ignored when unmarked"));
+    ASSERT_TRUE(db.setChapter(segs[1].id, true, "Renamed"));
+
+    ProjectDb again;
+    ASSERT_TRUE(again.open(path)) << again.lastError();
+    std::vector<std::pair<std::string, std::string>> seen; // text, title of chapter starts ("-" otherwise)
+    ASSERT_TRUE(again.segs(
+        [&](const ProjectSeg& s) { seen.emplace_back(s.text, s.chapter ? s.chapterTitle : "-"); }));
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
+                        {"Chapter One", "Chapter One"}, {"Its first line.", "-"}, {"Body.", "Renamed"}}));
+}
+
+TEST_F(ProjectDbTest, InfoKeysAreSetReplacedAndRemoved) {
+    std::string value = "stale";
+    bool found = true;
+    ASSERT_TRUE(db.info("title", value, &found));
+    EXPECT_FALSE(found);
+    EXPECT_EQ(value, "");
+    ASSERT_TRUE(db.setInfo("title", "Первая книга"));
+    ASSERT_TRUE(db.setInfo("title", "Second title"));
+    ASSERT_TRUE(db.setInfo("empty", ""));
+    ASSERT_TRUE(db.info("title", value, &found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(value, "Second title");
+    ASSERT_TRUE(db.info("empty", value, &found));
+    EXPECT_TRUE(found);
+    ASSERT_TRUE(db.removeInfo("title"));
+    ASSERT_TRUE(db.info("title", value, &found));
+    EXPECT_FALSE(found);
 }
 
 TEST_F(ProjectDbTest, ReopeningKeepsTheContent) {

@@ -47,11 +47,36 @@ TEST_F(ProjectSchemaTest, ProjectOfTheFirstReleaseOpensWithItsSegments) {
     {
         ProjectDb db;
         ASSERT_TRUE(db.open(path())) << db.lastError();
-        ASSERT_TRUE(db.segs([&](const ProjectSeg& seg) { texts.push_back(seg.text); }));
+        ASSERT_TRUE(db.segs([&](const ProjectSeg& seg) {
+            texts.push_back(seg.text);
+            EXPECT_FALSE(seg.chapter);
+        }));
+        // What later versions added works on the upgraded file.
+        ASSERT_TRUE(db.setInfo("title", "Old book")) << db.lastError();
+        std::vector<ProjectSeg> more(1);
+        more[0].text = "Chapter";
+        more[0].chapter = true;
+        more[0].chapterTitle = "Chapter";
+        ASSERT_TRUE(db.insertSegsAfter(0, more, 0, 0)) << db.lastError();
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"First.", "Second."}));
     RawDb raw(path());
     EXPECT_EQ(raw.number("PRAGMA user_version"), projectSchemaVersion());
+}
+
+TEST_F(ProjectSchemaTest, FailedUpgradeLeavesTheProjectAsItWas) {
+    ASSERT_TRUE(RawDb::create(path(), kFirstReleaseSchema));
+    {
+        RawDb raw(path());
+        // A table in the way of the upgrade's own makes its step fail half way.
+        ASSERT_EQ(raw.exec("create table info (x); PRAGMA wal_checkpoint(TRUNCATE);"), "");
+    }
+    ProjectDb db;
+    EXPECT_FALSE(db.open(path()));
+    EXPECT_FALSE(db.lastError().empty());
+    RawDb raw(path());
+    EXPECT_EQ(raw.number("PRAGMA user_version"), 0);
+    EXPECT_EQ(raw.number("select count(*) from pragma_table_info('seg') where name='chapter'"), 0);
 }
 
 TEST_F(ProjectSchemaTest, NewerProjectIsRefusedAndLeftUnchanged) {
