@@ -9,10 +9,12 @@
 #include "common/q2str.h"
 #include "common/qt_osdirs.h"
 #include "models/productinfo.h"
+#include "project/projectleftovers.h"
 #include "tts/ttssay.h"
 #include "tts/ttsworker.h"
 #include "tts/workerserver.h"
 #include "voices/downloadutil.h"
+#include "voices/storeleftovers.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -100,6 +102,9 @@ int runInterface(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     initNetwork(); // before any thread can make a request; workers never need it
     prepareInterfaceApplication(app);
+    // What a killed run left half-written goes before anything lists the folders.
+    removeVoiceStoreLeftovers();
+    removeProjectLeftovers();
     MessageBoxContext::global();
     QQmlApplicationEngine engine;
     installPrivateQmlModules(engine);

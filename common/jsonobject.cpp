@@ -1,12 +1,11 @@
 #include "common/jsonobject.h"
 
 #include "common/numbertext.h"
+#include "common/regularfile.h"
 
 #include <json-c/json.h>
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
 JSONObject::JSONObject(json_object* value) : value_(value ? json_object_get(value) : nullptr) {}
 
@@ -39,13 +38,12 @@ JSONObject JSONObject::parse(const std::string& text) {
 }
 
 JSONObject JSONObject::parseFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    std::string error;
+    if (!readRegularFile(path, text, error)) {
         return JSONObject();
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str());
+    return parse(text);
 }
 
 bool JSONObject::isObject() const {

@@ -7,28 +7,84 @@
 #include "export/pdfexport.h"
 #include "project/ttsproject.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// Copies in plain reads and writes, so that a failure carries the system's reason (a full disk gives
+// "No space left on device"; the library copy turns any short copy into "Input/output error").
+bool copyBytes(const fs::path& source, const fs::path& target, std::string& error) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        error = std::strerror(errno);
+        ::close(in);
+        return false;
+    }
+    std::vector<char> buffer(0x40000);
+    int err = 0;
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            err = got < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t done = 0; done < got && err == 0;) {
+            const ssize_t n = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
+            if (n < 0 && errno != EINTR) {
+                err = errno;
+            } else if (n > 0) {
+                done += n;
+            }
+        }
+        if (err != 0) {
+            break;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0 && err == 0) {
+        err = errno;
+    }
+    if (err != 0) {
+        error = std::strerror(err);
+        return false;
+    }
+    return true;
+}
+
 // Copies beside the target first, so a failed copy never leaves a truncated file under the final name.
 bool copyWav(const fs::path& source, const fs::path& target, std::string& error) {
     fs::path temp = target;
     temp += ".tmp";
+    bool ok = copyBytes(source, temp, error);
     std::error_code ec;
-    fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) {
+    if (ok) {
         tsfsys::rename(temp, target, ec);
+        if (ec) {
+            error = ec.message();
+            ok = false;
+        }
     }
-    if (ec) {
-        error = ec.message();
+    if (!ok) {
         std::error_code ignored;
         tsfsys::remove(temp, ignored);
-        return false;
     }
-    return true;
+    return ok;
 }
 
 bool convertFile(const fs::path& source, const fs::path& target, const std::string& audioExt,

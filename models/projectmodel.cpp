@@ -43,6 +43,7 @@ ProjectOpenResult openProject(ProjectModelBackend& b, const std::string& folder)
     r.created = project.created();
     r.wavPath = project.wavPath().string();
     r.defaultInstalled = installedVoice(r.voices[0]);
+    r.readOnlyReason = project.db.readOnlyReason();
     r.ok = true;
     return r;
 }
@@ -204,6 +205,9 @@ void ProjectModel::applyOpen(ProjectOpenResult& r) {
     setIsOpened(true);
     segsModel_->updateReset();
     requestFocus(segs_.empty() ? 0 : segs_.front().id, focusSegTextCursor_);
+    if (!r.readOnlyReason.empty()) {
+        showError(richText(r.readOnlyReason));
+    }
 }
 
 void ProjectModel::close() {

@@ -106,6 +106,7 @@ struct ProjectOpenResult {
     int64_t created = 0;
     std::string wavPath;
     std::optional<LocalVoice> defaultInstalled;
+    std::string readOnlyReason; // set when the project could only be opened for reading
 };
 
 // The outcome of a stored change: ok, or gone when the segment no longer exists and nothing was written.

@@ -8,9 +8,39 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 const char kTuning[] = "PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16000;";
+
+// Another reader (a backup tool, the sqlite3 program, a second window) may hold the lock for a moment:
+// an edit waits this long for it before failing.
+constexpr int kBusyTimeoutMs = 2000;
+
+// The database as a read-only URI that needs no side files: a full disk cannot hold the shared-memory
+// file a write-ahead-log database needs even for reading.
+std::string readOnlyUri(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri.push_back(static_cast<char>(c));
+        } else {
+            uri.push_back('%');
+            uri.push_back(hex[c >> 4]);
+            uri.push_back(hex[c & 15]);
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+// Whether an open failed for want of room (a full disk, a file-size limit) rather than a bad file.
+bool isOutOfRoom(int systemErrno) {
+    return systemErrno == ENOSPC || systemErrno == EFBIG || systemErrno == EDQUOT;
+}
 
 void removeDatabaseFiles(const std::string& path) {
     std::error_code ec;
@@ -61,17 +91,20 @@ bool ProjectDb::openLocked(const std::string& path) {
     const bool exists =
         type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
 
+    readOnlyReason_.clear();
     const int flags = exists ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(path.c_str(), &db_.connection, flags, nullptr) != SQLITE_OK) {
         fail();
         db_.close();
         return false;
     }
+    sqlite3_busy_timeout(db_.connection, kBusyTimeoutMs);
     if (exists) {
         // SQLite opens any file lazily; refuse one that is not ours before anything writes to it.
         if (!checkSchema()) {
+            const int systemErrno = sqlite3_system_errno(db_.connection);
             db_.close();
-            return false;
+            return isOutOfRoom(systemErrno) && openReadOnlyLocked(path, systemErrno);
         }
         std::string error;
         if (!upgradeProjectSchema(db_, error)) {
@@ -92,6 +125,32 @@ bool ProjectDb::openLocked(const std::string& path) {
     }
     tune();
     return true;
+}
+
+bool ProjectDb::openReadOnlyLocked(const std::string& path, int systemErrno) {
+    const std::string why = std::strerror(systemErrno);
+    if (sqlite3_open_v2(readOnlyUri(path).c_str(), &db_.connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                        nullptr) != SQLITE_OK ||
+        !checkSchema()) {
+        lastError_ = "Invalid database. " + why;
+        db_.close();
+        return false;
+    }
+    std::string error;
+    if (!upgradeProjectSchema(db_, error)) {
+        lastError_ = error.empty() ? why : error;
+        db_.close();
+        return false;
+    }
+    readOnlyReason_ = why + ": the project opens for reading only and cannot be edited until there is "
+                            "room on the disk again.";
+    qCWarning(lcProject) << "opened" << path.c_str() << "read-only:" << why.c_str();
+    return true;
+}
+
+std::string ProjectDb::readOnlyReason() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return readOnlyReason_;
 }
 
 void ProjectDb::tune() {

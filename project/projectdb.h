@@ -63,12 +63,16 @@ public:
 
     // SQLite's message of the last failed operation.
     std::string lastError() const;
+    // Empty when the database is open for editing. Otherwise why it could only be opened for reading
+    // (a full disk): every change then fails, and this text says why to the user.
+    std::string readOnlyReason() const;
 
 private:
     // Keeps SQLite's message of the failure that just happened; false. Every failing step calls it at
     // once, before a cursor's reset or a rollback replaces the message.
     bool fail();
     bool openLocked(const std::string& path);
+    bool openReadOnlyLocked(const std::string& path, int systemErrno);
     bool checkSchema();
     void tune();
     bool beginLocked();
@@ -82,6 +86,7 @@ private:
     mutable std::mutex mu_;
     Sqlite3DB db_;
     std::string lastError_;
+    std::string readOnlyReason_;
 };
 
 // Removes the leading and trailing runs of CR, LF, tab, space and U+3000 IDEOGRAPHIC SPACE.

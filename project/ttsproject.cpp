@@ -124,8 +124,18 @@ fs::path TTSProject::segSentencesWav(int segId, int sentence) const {
 }
 
 void TTSProject::removeSegWav(int segId) const {
-    const fs::path dir = audioDir();
+    const fs::path dir = path_ / "audio";
     std::error_code ec;
+    // A linked audio folder leads out of the project: nothing is deleted through it. (The files and
+    // folders below are removed as links when they are links, never followed.)
+    fs::file_type type = fs::file_type::none;
+    {
+        std::lock_guard<std::mutex> lock(tsfsys::mu);
+        type = fs::symlink_status(dir, ec).type();
+    }
+    if (type != fs::file_type::directory) {
+        return;
+    }
     tsfsys::remove(dir / "audio.wav", ec);
     tsfsys::remove(dir / string_format("seg%d.wav", segId), ec);
     tsfsys::removeAll(dir / string_format("seg%d-sentences", segId), ec);

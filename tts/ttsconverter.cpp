@@ -69,7 +69,8 @@ bool closeFile(File& file, const std::string& shownPath, std::string& error) {
 // describes exactly the samples on disk.
 class WavWriter {
 public:
-    explicit WavWriter(const std::string& path) : path_(path) {
+    // Writes `path`; messages name `shownPath`, the file the caller asked for.
+    WavWriter(const std::string& path, const std::string& shownPath) : path_(shownPath) {
         file_.reset(std::fopen(path.c_str(), "wb"));
         openErrno_ = file_ ? 0 : errno;
         if (file_ && std::fseek(file_.get(), kHeaderBytes, SEEK_SET) != 0) {
@@ -132,6 +133,10 @@ std::optional<float> tts_length_scale(float speed) {
     return static_cast<float>(1.0 + static_cast<double>(diff) * 0.5);
 }
 
+std::string tts_partial_wav(const std::string& wav) {
+    return wav + ".tmp";
+}
+
 void tts_convert(const LocalVoice& voice, float speed, const std::vector<std::string>& sentences,
                  const std::string& wav, const TTSDoneCallback& done) {
     PiperHelper engine;
@@ -160,7 +165,8 @@ void tts_convert_with(PiperHelper& engine, int threads, const LocalVoice& voice,
     config.lengthScale = tts_length_scale(speed);
     config.intraOpThreads = threads;
 
-    WavWriter writer(wav);
+    const std::string partial = tts_partial_wav(wav);
+    WavWriter writer(partial, wav);
     PCMResampler resampler;
     bool failed = false;
     std::string message;
@@ -198,7 +204,7 @@ void tts_convert_with(PiperHelper& engine, int threads, const LocalVoice& voice,
     const auto fail = [&](const std::string& text) {
         writer.close();
         done(false, text, 0);
-        removeQuietly(wav);
+        removeQuietly(partial);
     };
     // The engine may outlive this call; its callback must not outlive what it writes to.
     struct Detach {
@@ -228,6 +234,12 @@ void tts_convert_with(PiperHelper& engine, int threads, const LocalVoice& voice,
     }
     if (!writer.finish(message)) {
         fail(message);
+        return;
+    }
+    std::error_code renamed;
+    tsfsys::rename(fs::u8path(partial), fs::u8path(wav), renamed);
+    if (renamed) {
+        fail(systemError(renamed.value(), wav));
         return;
     }
     done(true, "", writer.written() / static_cast<double>(kRate));

@@ -13,8 +13,9 @@ struct LocalVoice;
 // (ok, message, seconds): (true, "", duration) on success, (false, why, 0) on failure.
 using TTSDoneCallback = std::function<void(bool ok, const std::string& message, double seconds)>;
 
-// Synthesises the sentences in order into `wav`; calls done exactly once before returning. The file
-// is removed on every failure that happens after it was created.
+// Synthesises the sentences in order into `wav`; calls done exactly once before returning. The audio
+// is written beside `wav` and renamed to it only when complete: a failure leaves whatever was at
+// `wav` as it was.
 void tts_convert(const LocalVoice& voice, float speed, const std::vector<std::string>& sentences,
                  const std::string& wav, const TTSDoneCallback& done);
 
@@ -26,6 +27,9 @@ void tts_convert_with(PiperHelper& engine, int threads, const LocalVoice& voice,
 
 // The engine's length scale for a speaking speed; none when the speed is not a number.
 std::optional<float> tts_length_scale(float speed);
+
+// The name a conversion writes under before it renames the finished file to `wav`.
+std::string tts_partial_wav(const std::string& wav);
 
 // Concatenates the audio of system-format WAV files into `output`, which is replaced only once the
 // whole file is written. On failure `error` names the file and `output` is left as it was.

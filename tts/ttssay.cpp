@@ -5,6 +5,7 @@
 #include "tts/ttsconverter.h"
 #include "tts/ttssentences.h"
 #include "tts/ttsworker.h"
+#include "tts/workerprotocol.h"
 #include "voices/localvoices.h"
 
 #include <QCoreApplication>
@@ -65,8 +66,11 @@ bool parseArgs(int argc, char* argv[], SayOptions& options, std::string& error) 
             haveVoice = !options.uid.empty();
         } else if (arg == "--speed") {
             double speed = 0;
-            if (!parseNumber(value, speed) || speed < 0.1 || speed > 2.0) {
+            if (!parseNumber(value, speed)) {
                 error = std::string("Invalid speed ") + value + ": use a number from 0.1 to 2.0.";
+                return false;
+            }
+            if (!tts_valid_speed(speed, error)) {
                 return false;
             }
             options.speed = static_cast<float>(speed);

@@ -4,6 +4,7 @@
 #include "common/q2str.h"
 #include "common/stringformat.h"
 #include "common/tsfsys.h"
+#include "tts/ttsconverter.h"
 #include "tts/workerprotocol.h"
 
 #include <QProcess>
@@ -225,5 +226,5 @@ void WorkerChannel::deliver(const Result& result) {
 
 void WorkerChannel::removePartialFile() const {
     std::error_code ec;
-    tsfsys::remove(std::filesystem::u8path(wav_), ec);
+    tsfsys::remove(std::filesystem::u8path(tts_partial_wav(wav_)), ec);
 }

@@ -1,6 +1,8 @@
 #include "tts/workerprotocol.h"
 
 #include "common/jsonobject.h"
+#include "common/jsonstrict.h"
+#include "common/stringformat.h"
 #include "voices/localvoices.h"
 
 std::string tts_request_body(const LocalVoice& voice, float speed, const std::vector<std::string>& sentences,
@@ -16,6 +18,37 @@ std::string tts_request_body(const LocalVoice& voice, float speed, const std::ve
         .set("wav", wav)
         .set("sentences", list)
         .toString();
+}
+
+bool tts_parse_request(const std::string& body, TTSRequest& request, std::string& message) {
+    // A request is one object and nothing else: junk after it means the sender is not ours.
+    const JSONObject object = parseJsonStrict(body);
+    if (!object.isObject()) {
+        message = "Invalid input(2).";
+        return false;
+    }
+    request.speed = object.get("srate").asDouble();
+    if (!tts_valid_speed(request.speed, message)) {
+        return false;
+    }
+    request.wav = object.get("wav").asString();
+    const JSONObject list = object.get("sentences");
+    for (int i = 0; i < list.size(); ++i) {
+        request.sentences.push_back(list.at(i).asString());
+    }
+    request.uid = object.get("voice_uid").asString();
+    request.spk = object.get("voice_spk").asInt();
+    return true;
+}
+
+bool tts_valid_speed(double speed, std::string& message) {
+    // The interface sends its speeds as single-precision numbers: 0.1f is a little above 0.1.
+    constexpr double kSlack = 1e-6;
+    if (speed >= 0.1 - kSlack && speed <= 2.0 + kSlack) {
+        return true;
+    }
+    message = string_format("Invalid speed %g: use a number from 0.1 to 2.0.", speed);
+    return false;
 }
 
 std::string tts_frame(const std::string& body) {

@@ -13,6 +13,23 @@ struct LocalVoice;
 std::string tts_request_body(const LocalVoice& voice, float speed, const std::vector<std::string>& sentences,
                              const std::string& wav);
 
+// A request as the worker reads it.
+struct TTSRequest {
+    std::string uid;
+    int spk = 0;
+    double speed = 0;
+    std::string wav;
+    std::vector<std::string> sentences;
+};
+
+// Reads a request body; false with the worker's message when it is not exactly one JSON object or
+// its speed is refused.
+bool tts_parse_request(const std::string& body, TTSRequest& request, std::string& message);
+
+// Speeds offered to the user, 0.1 to 2.0; anything else (not a number included) would make the engine
+// write huge files or nothing. False with the message that names the speed.
+bool tts_valid_speed(double speed, std::string& message);
+
 // The length prefix followed by the body.
 std::string tts_frame(const std::string& body);
 

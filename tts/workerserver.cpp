@@ -60,16 +60,8 @@ std::string readInput(size_t wanted, int timeoutMs) {
     return data;
 }
 
-struct Request {
-    std::string uid;
-    int spk = 0;
-    double speed = 0;
-    std::string wav;
-    std::vector<std::string> sentences;
-};
-
 // Reads the body announced by `prefix` and checks it; false with the worker's message.
-bool readRequest(const std::string& prefix, Request& request, std::string& message) {
+bool readRequest(const std::string& prefix, TTSRequest& request, std::string& message) {
     int32_t length = 0;
     if (!tts_frame_length(prefix, length)) {
         message = "Invalid input(0).";
@@ -84,20 +76,7 @@ bool readRequest(const std::string& prefix, Request& request, std::string& messa
         message = "Invalid input(1).";
         return false;
     }
-    const JSONObject object = JSONObject::parse(body);
-    if (!object.isObject()) {
-        message = "Invalid input(2).";
-        return false;
-    }
-    request.speed = object.get("srate").asDouble();
-    request.wav = object.get("wav").asString();
-    const JSONObject list = object.get("sentences");
-    for (int i = 0; i < list.size(); ++i) {
-        request.sentences.push_back(list.at(i).asString());
-    }
-    request.uid = object.get("voice_uid").asString();
-    request.spk = object.get("voice_spk").asInt();
-    return true;
+    return tts_parse_request(body, request, message);
 }
 
 // Whether input is waiting, within timeoutMs (-1: no limit); the end of input counts as waiting.
@@ -150,23 +129,57 @@ bool parseCount(const char* text, int64_t& value) {
     return true;
 }
 
+// Where the worker's own message goes. A one-shot worker's standard error carries that message and
+// nothing else, so the libraries' own lines (ONNX Runtime, libswresample, a dying espeak-ng) are sent
+// to the null device.
+int messageChannel = STDERR_FILENO;
+
+void keepStandardErrorForTheMessage() {
+    const int own = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (own < 0 || null < 0) {
+        if (own >= 0) {
+            ::close(own);
+        }
+        if (null >= 0) {
+            ::close(null);
+        }
+        return;
+    }
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+    ::fcntl(own, F_SETFD, FD_CLOEXEC);
+    messageChannel = own;
+}
+
 int failWith(const std::string& message) {
-    std::fputs(message.c_str(), stderr);
     std::fflush(stderr);
+    writeAll(messageChannel, message);
     return 1;
+}
+
+// The length prefix: the first byte may take as long as the client needs (a worker is started ahead
+// of its request), the rest of it arrives within the body limit like the body itself.
+std::string readPrefix(int firstByteTimeoutMs) {
+    std::string prefix = readInput(1, firstByteTimeoutMs);
+    if (prefix.size() == 1) {
+        prefix += readInput(3, bodyTimeoutMs());
+    }
+    return prefix;
 }
 
 } // namespace
 
 int tts_convert_process_server() {
+    keepStandardErrorForTheMessage();
     // A worker started ahead of its request uses the wait; one whose request is already there
     // goes straight on.
     if (!inputWithin(0)) {
         tts_worker_warmup();
     }
-    Request request;
+    TTSRequest request;
     std::string message;
-    if (!readRequest(readInput(4, -1), request, message)) {
+    if (!readRequest(readPrefix(-1), request, message)) {
         return failWith(message);
     }
     LocalVoice voice;
@@ -217,17 +230,17 @@ int tts_convert_serve(const TTSServeOptions& options) {
         if (!inputWithin(options.idleExitMs)) {
             return 0;
         }
-        const std::string prefix = readInput(4, bodyTimeoutMs());
+        const std::string prefix = readPrefix(bodyTimeoutMs());
         if (prefix.empty()) {
             return 0;
         }
         TTSWorkerReply reply;
-        Request request;
+        TTSRequest request;
         LocalVoice voice;
         // After a short prefix or body the stream has lost its framing: answer, then stop.
         bool lostFraming = false;
         if (!readRequest(prefix, request, reply.message)) {
-            lostFraming = reply.message != "Invalid input(2).";
+            lostFraming = reply.message == "Invalid input(0)." || reply.message == "Invalid input(1).";
         } else if (!findLocalVoice(request.uid, request.spk, voice)) {
             reply.message = string_format("Invalid voice: %s(%d).", request.uid.c_str(), request.spk);
         } else {

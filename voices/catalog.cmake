@@ -16,8 +16,10 @@ set(VOICES_CATALOG_SOURCES
     speakerdescriptor.cpp speakerdescriptor.h
     servervoices.cpp servervoices.h
     serverurls.cpp serverurls.h
+    voiceconfigcheck.cpp voiceconfigcheck.h
     voicefiles.cpp voicefiles.h
     voiceinstall.cpp
+    voiceuid.cpp
     ziphelper.cpp ziphelper.h
 )
 set(VOICES_CATALOG_LIBS PkgConfig::CURL PkgConfig::LIBCRYPTO PkgConfig::LIBARCHIVE)

@@ -3,13 +3,12 @@
 #include "common/jsonobject.h"
 #include "common/logging.h"
 #include "common/qt_osdirs.h"
+#include "common/regularfile.h"
 #include "common/stringformat.h"
 #include "common/tsfsys.h"
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -20,21 +19,31 @@ bool endsWith(const std::string& text, const std::string& suffix) {
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Exactly "spk-<digits>.json".
-bool isSpeakerFileName(const std::string& name) {
-    const std::string prefix = "spk-";
-    const std::string suffix = ".json";
-    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-        !endsWith(name, suffix)) {
-        return false;
-    }
-    const auto first = name.begin() + static_cast<std::ptrdiff_t>(prefix.size());
-    const auto last = name.end() - static_cast<std::ptrdiff_t>(suffix.size());
-    return std::all_of(first, last, [](char c) { return c >= '0' && c <= '9'; });
+std::string speakerFileName(int spk) {
+    return string_format("spk-%d.json", spk);
 }
 
 fs::path speakerFile(const fs::path& dir, int spk) {
-    return dir / "speakers" / string_format("spk-%d.json", spk);
+    return dir / "speakers" / speakerFileName(spk);
+}
+
+// The speaker number of a descriptor named exactly as the installer names it ("spk-<number>.json");
+// -1 for any other name. Finding and removing a speaker go by this name, so a listed speaker can
+// always be used and removed.
+int speakerOfFileName(const std::string& name) {
+    const std::string prefix = "spk-";
+    const std::string suffix = ".json";
+    if (name.size() <= prefix.size() + suffix.size() || name.size() > prefix.size() + suffix.size() + 9 ||
+        name.compare(0, prefix.size(), prefix) != 0 || !endsWith(name, suffix)) {
+        return -1;
+    }
+    const auto first = name.begin() + static_cast<std::ptrdiff_t>(prefix.size());
+    const auto last = name.end() - static_cast<std::ptrdiff_t>(suffix.size());
+    if (!std::all_of(first, last, [](char c) { return c >= '0' && c <= '9'; })) {
+        return -1;
+    }
+    const int spk = std::stoi(std::string(first, last));
+    return speakerFileName(spk) == name ? spk : -1;
 }
 
 int64_t toSystemSeconds(fs::file_time_type fileTime) {
@@ -66,12 +75,11 @@ bool loadVoiceBase(const fs::path& dir, fs::path& modelPath, fs::path& configPat
 }
 
 bool loadSpkInfo(const fs::path& descriptor, LocalVoice& voice) {
-    std::ifstream in(descriptor, std::ios::binary);
-    if (!in) {
+    std::string text;
+    std::string error;
+    if (!readRegularFile(descriptor.string(), text, error)) {
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
     JSONObject info = JSONObject::parse(text);
     if (!info.isObject()) {
         info = JSONObject();
@@ -115,13 +123,13 @@ void localVoices(std::vector<LocalVoice>& voices) {
         std::error_code spkEc;
         for (fs::directory_iterator spk(dir / "speakers", spkEc), spkEnd; !spkEc && spk != spkEnd;
              spk.increment(spkEc)) {
-            if (!isSpeakerFileName(spk->path().filename().string())) {
-                continue;
-            }
+            const int number = speakerOfFileName(spk->path().filename().string());
             LocalVoice voice;
-            if (!loadSpkInfo(spk->path(), voice)) {
+            if (number < 0 || !loadSpkInfo(spk->path(), voice)) {
                 continue;
             }
+            // A descriptor whose "spk" disagrees with its name speaks, and is removed, as its name says.
+            voice.spk = number;
             voice.dir = dir;
             voice.modelPath = modelPath;
             voice.configPath = configPath;
@@ -147,6 +155,7 @@ bool findLocalVoice(const std::string& uid, int spk, LocalVoice& voice) {
     if (!loadSpkInfo(speakerFile(dir, spk), found)) {
         return false;
     }
+    found.spk = spk;
     found.dir = dir;
     found.modelPath = modelPath;
     found.configPath = configPath;

@@ -103,11 +103,6 @@ bool serverVoices(const std::string& lang, std::vector<ServerVoice>& out, std::s
     return true;
 }
 
-bool isSafeVoiceUid(const std::string& uid) {
-    return !uid.empty() && uid != "." && uid != ".." &&
-           uid.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-}
-
 std::string voiceSamplePath(const std::string& uid, int spk) {
     const std::string cache = cacheDir();
     if (cache.empty()) {

@@ -8,6 +8,7 @@
 #include "voices/piperconfig.h"
 #include "voices/servervoices.h"
 #include "voices/speakerdescriptor.h"
+#include "voices/voiceconfigcheck.h"
 
 #include <cerrno>
 #include <cstring>
@@ -24,18 +25,6 @@ const std::string kModelSuffix = ".onnx";
 bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() > suffix.size() &&
            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// Why the configuration cannot drive the engine, or "" when it can.
-std::string configProblem(const JSONObject& config, const std::string& name) {
-    if (!config.isObject()) {
-        return name + " is not a voice configuration: it is not JSON.";
-    }
-    const JSONObject ids = config.get("phoneme_id_map");
-    if (!ids.isObject() || ids.size() == 0) {
-        return name + " has no phoneme_id_map, so it is not a Piper voice configuration.";
-    }
-    return std::string();
 }
 
 // A copy that is complete, or an error. (std::filesystem::copy_file may cut a copy short on a full
@@ -89,7 +78,7 @@ bool importVoiceFiles(const std::string& onnx, const std::string& json, std::str
         return fail(err, what, modelName + " is not a Piper voice model: " + why);
     }
     const JSONObject config = JSONObject::parseFile(json);
-    why = configProblem(config, modelName + ".json");
+    why = voiceConfigProblem(config, modelName + ".json");
     if (!why.empty()) {
         return fail(err, what, why);
     }

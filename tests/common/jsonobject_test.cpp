@@ -1,4 +1,5 @@
 #include "common/jsonobject.h"
+#include "common/jsonstrict.h"
 #include "tests/support/commalocale.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,31 @@ TEST(JSONObjectTest, HandlesKeepTheValueAliveOnTheirOwn) {
 TEST(JSONObjectTest, InvalidTextParsesToAbsent) {
     EXPECT_TRUE(JSONObject::parse("{not json").isNull());
     EXPECT_TRUE(JSONObject::parseFile("/nonexistent/file.json").isNull());
+}
+
+// Messages between processes are read strictly; files keep the lenient reading, so what a user
+// already has still opens.
+TEST(JSONObjectTest, StrictParseRefusesAnythingBesideOneValue) {
+    const struct {
+        std::string text;
+        bool strict;
+        bool lenient;
+    } cases[] = {
+        {"{\"a\": 1}", true, true},
+        {" {\"a\": [1, \"x\"]}\n", true, true},
+        {"{\"a\": 1} junk", false, true},
+        {"{\"a\": 1}{\"b\": 2}", false, true},
+        {std::string("{\"a\": 1}\0junk", 14), false, true},
+        {std::string("{\"a\": \"x\0y\"}", 13), false, false},
+        {"{\"a\": 1,}", false, true},
+        {"{\"a\": 1", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(!parseJsonStrict(c.text).isNull(), c.strict) << c.text;
+        EXPECT_EQ(!JSONObject::parse(c.text).isNull(), c.lenient) << c.text;
+    }
+    EXPECT_EQ(parseJsonStrict("{\"a\": [1, \"x\"]}").get("a").at(1).asString(), "x");
 }
 
 TEST(JSONObjectTest, WriterKeepsInsertionOrderAndReplacesInPlace) {

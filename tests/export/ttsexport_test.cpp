@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -126,6 +129,13 @@ TEST_F(TTSExportTest, AFullDiskFailsTheExportAndLeavesNothing) {
         EXPECT_FALSE(ctx_.error.empty());
         EXPECT_EQ(exportedNames(), std::vector<std::string>{});
     }
+    // The copy of a WAV file names the system's reason, not a general input/output error: under the
+    // size limit the write fails with EFBIG, on a full disk with ENOSPC ("No space left on device").
+    {
+        const FileSizeLimit limit(1000);
+        run(segs_, ".wav", false, true, ".txt");
+    }
+    EXPECT_EQ(ctx_.error, std::strerror(EFBIG));
 }
 
 TEST_F(TTSExportTest, StopsAtTheFirstFailedSegment) {

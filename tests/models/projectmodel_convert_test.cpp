@@ -114,6 +114,24 @@ TEST_F(ProjectModelConvertTest, PreviewConvertsSentenceBySentenceRecordsAndPlays
     EXPECT_TRUE(boxes_.empty());
 }
 
+// An abbreviation followed by a long run of Chinese characters without a space once ended the
+// worker inside espeak-ng ("stack smashing detected"); it converts like any other text now.
+TEST_F(ProjectModelConvertTest, TextThatOnceCrashedTheWorkerConverts) {
+    std::string text = "Meeting at 9 a.m";
+    for (int i = 0; i < 98; ++i) {
+        text += "\u4E2D";
+    }
+    ASSERT_TRUE(openModel(makeProject({text + " Then we eat."})));
+    sleep(1);
+    const int id = rowId(0);
+    model_->previewSeg(0);
+    ASSERT_TRUE(waitUntil([&]() { return !model_->isConverting(); }, 60000));
+    EXPECT_TRUE(boxes_.empty()) << (boxes_.empty() ? "" : boxText(0).toStdString());
+    const ProjectSeg seg = storedSeg(id);
+    EXPECT_GT(seg.converted, seg.modified);
+    EXPECT_GT(seg.seconds, 1.0);
+}
+
 TEST_F(ProjectModelConvertTest, EachVoiceAndSpeakerSpeaksItsOwnAudio) {
     ASSERT_TRUE(openModel(makeProject({"Same words.", "Same words.", "Same words."})));
     setVoice(1, voiceB0_); // 22050 Hz, speaker 0 of three

@@ -3,6 +3,7 @@
 
 #include "common/myitemmodel.h"
 #include "tests/support/eventloop.h"
+#include "tests/support/filesizelimit.h"
 
 #include <QAbstractItemModel>
 #include <QSignalSpy>
@@ -85,6 +86,20 @@ TEST_F(ProjectModelTest, AFailedOpenShowsTheReasonAndClosesOnce) {
         model_.reset();
         std::filesystem::remove_all(folder);
     }
+}
+
+// On a full disk a project opens for reading, shows its text and says once why it cannot be edited.
+TEST_F(ProjectModelTest, AProjectOnAFullDiskOpensAndSaysWhyItCannotBeEdited) {
+    const std::string folder = makeProject({"Kept text."});
+    {
+        const FileSizeLimit limit(1024);
+        ASSERT_TRUE(openModel(folder));
+    }
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(rowText(0), "Kept text.");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(boxText(0).contains("cannot be edited")) << boxText(0).toStdString();
+    EXPECT_TRUE(closeModel());
 }
 
 TEST_F(ProjectModelTest, TypingIsStoredOnceHalfASecondAfterTheLastChange) {

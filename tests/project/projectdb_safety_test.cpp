@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -176,6 +177,24 @@ TEST_F(FailHalfWayTest, ALockedDatabaseReportsTheFailure) {
     EXPECT_EQ(db.lastError(), "database is locked");
     ASSERT_EQ(other.exec("rollback"), "");
     EXPECT_EQ(contents(), snapshot);
+}
+
+// Another reader's lock for a moment (a backup, the sqlite3 program) delays an edit instead of failing it.
+TEST_F(FailHalfWayTest, AShortLockFromAnotherConnectionIsWaitedFor) {
+    RawDb other(path);
+    ASSERT_EQ(other.exec("begin immediate"), "");
+    std::thread release([&other]() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.exec("rollback");
+    });
+    ProjectSeg edited = segOf("one");
+    edited.id = ids[0];
+    std::vector<ProjectSeg> out;
+    const bool stored = db.updateAndSplitSeg(edited, "x\ny", out);
+    release.join();
+    EXPECT_TRUE(stored) << db.lastError();
+    EXPECT_EQ(out.size(), 2u);
+    EXPECT_EQ(RawDb(path).text("select text from seg where id=" + std::to_string(ids[0])), "x");
 }
 
 // Edits on one thread and conversion results and deletions on the other, as the editor does.

@@ -2,6 +2,7 @@
 #include "tests/support/filesizelimit.h"
 
 #include "common/qt_osdirs.h"
+#include "project/projectleftovers.h"
 #include "project/spkcolor.h"
 #include "tests/project/rawdb.h"
 #include "tests/support/temphome.h"
@@ -9,8 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 namespace fs = std::filesystem;
 
@@ -213,6 +219,126 @@ TEST_F(TTSProjectTest, AudioPathsAndTheirSideEffects) {
     writeFileBytes(project.wavPath().string(), "joined");
     project.removeSegWav(99); // never converted: still drops the joined file
     EXPECT_FALSE(fs::exists(audio / "audio.wav"));
+}
+
+// A symbolic link in place of the audio folder leads out of the project: removing a segment's audio
+// never deletes anything through it.
+TEST_F(TTSProjectTest, RemovingAudioNeverFollowsALinkOutOfTheProject) {
+    TTSProject project;
+    const fs::path f = folder("linked");
+    ASSERT_TRUE(project.create(f, "Linked", defaultVoice(), 1.0f));
+    const fs::path outside = fs::path(home.path()) / "precious";
+    fs::create_directories(outside / "seg3-sentences");
+    writeFileBytes((outside / "audio.wav").string(), "keep");
+    writeFileBytes((outside / "seg3.wav").string(), "keep");
+    writeFileBytes((outside / "seg3-sentences" / "0.wav").string(), "keep");
+    fs::create_directory_symlink(outside, f / "audio");
+
+    project.removeSegWav(3);
+    EXPECT_TRUE(fs::exists(outside / "audio.wav"));
+    EXPECT_TRUE(fs::exists(outside / "seg3.wav"));
+    EXPECT_TRUE(fs::exists(outside / "seg3-sentences" / "0.wav"));
+
+    // Links inside a real audio folder are removed as links; their targets stay.
+    fs::remove(f / "audio");
+    fs::create_directories(f / "audio");
+    fs::create_symlink(outside / "seg3.wav", f / "audio" / "seg3.wav");
+    fs::create_directory_symlink(outside / "seg3-sentences", f / "audio" / "seg3-sentences");
+    project.removeSegWav(3);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f / "audio" / "seg3.wav")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f / "audio" / "seg3-sentences")));
+    EXPECT_TRUE(fs::exists(outside / "seg3.wav"));
+    EXPECT_TRUE(fs::exists(outside / "seg3-sentences" / "0.wav"));
+}
+
+// A FIFO named like a manifest would block any reader until a writer came: the list is made without
+// ever waiting on it. The limit is on the test itself, and a failing run releases the reader.
+TEST_F(TTSProjectTest, AFifoManifestNeverHangsTheProjectsList) {
+    TTSProject good;
+    ASSERT_TRUE(good.create(folder("good"), "Good", defaultVoice(), 1.0f));
+    const fs::path fifo = folder("fifo") / "manifest";
+    fs::create_directories(fifo.parent_path());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto listing = std::async(std::launch::async, []() {
+        std::vector<TTSProjectInfo> list;
+        ttsprojects(list);
+        return list;
+    });
+    if (listing.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        ::close(fd);
+        FAIL() << "the projects list waited on a FIFO";
+    }
+    const std::vector<TTSProjectInfo> list = listing.get();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, "Good");
+    TTSProject opened;
+    EXPECT_FALSE(opened.load(folder("fifo")));
+}
+
+// On a full disk SQLite cannot make the shared-memory file a write-ahead-log database needs even for
+// reading. A project closed cleanly still opens, for reading, and says why it cannot be edited.
+TEST_F(TTSProjectTest, AFullDiskOpensTheProjectForReadingOnly) {
+    const fs::path f = folder("full");
+    {
+        TTSProject project;
+        ASSERT_TRUE(project.create(f, "Full", defaultVoice(), 1.0f));
+        std::vector<ProjectSeg> segs(1);
+        segs[0].text = "Kept text.";
+        ASSERT_TRUE(project.db.insertSegsAfter(0, segs, 0, 0));
+    }
+    ASSERT_FALSE(fs::exists(f / "ttsdata-shm"));
+    const auto before = fs::file_size(f / "ttsdata");
+    TTSProject project;
+    {
+        const FileSizeLimit limit(1024);
+        ASSERT_TRUE(project.open(f)) << project.lastError();
+    }
+    EXPECT_FALSE(project.db.readOnlyReason().empty());
+    EXPECT_NE(project.db.readOnlyReason().find("cannot be edited"), std::string::npos);
+    std::vector<std::string> texts;
+    ASSERT_TRUE(project.db.segs([&](const ProjectSeg& seg) { texts.push_back(seg.text); }));
+    EXPECT_EQ(texts, std::vector<std::string>{"Kept text."});
+    std::vector<ProjectSeg> more(1);
+    more[0].text = "Not stored.";
+    EXPECT_FALSE(project.db.insertSegsAfter(0, more, 0, 0));
+    EXPECT_EQ(fs::file_size(f / "ttsdata"), before);
+
+    // With room again it opens for editing as before.
+    TTSProject again;
+    ASSERT_TRUE(again.open(f)) << again.lastError();
+    EXPECT_TRUE(again.db.readOnlyReason().empty());
+}
+
+// Partial audio of a conversion or a join that was killed goes at the next start; what may still be
+// written, finished audio and anything behind a link stay.
+TEST_F(TTSProjectTest, StalePartialAudioIsRemovedAtStart) {
+    TTSProject project;
+    const fs::path f = folder("partial");
+    ASSERT_TRUE(project.create(f, "Partial", defaultVoice(), 1.0f));
+    const auto aged = [](const fs::path& path, std::chrono::seconds age) {
+        writeFileBytes(path.string(), "partial");
+        fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+    };
+    const fs::path audio = project.audioDir();
+    const fs::path sentences = project.segSentencesDir(3);
+    aged(audio / "seg3.wav.tmp", std::chrono::hours(1));
+    aged(sentences / "0.wav.tmp", std::chrono::hours(1));
+    aged(sentences / "1.wav.tmp", std::chrono::seconds(5));
+    aged(audio / "seg3.wav", std::chrono::hours(1));
+    aged(sentences / "0.wav", std::chrono::hours(1));
+    const fs::path outside = fs::path(home.path()) / "elsewhere";
+    fs::create_directories(outside);
+    aged(outside / "keep.tmp", std::chrono::hours(1));
+    fs::create_directory_symlink(outside, audio / "seg4-sentences");
+
+    EXPECT_EQ(removeProjectLeftovers(), 2);
+    EXPECT_FALSE(fs::exists(audio / "seg3.wav.tmp"));
+    EXPECT_FALSE(fs::exists(sentences / "0.wav.tmp"));
+    EXPECT_TRUE(fs::exists(sentences / "1.wav.tmp"));
+    EXPECT_TRUE(fs::exists(audio / "seg3.wav"));
+    EXPECT_TRUE(fs::exists(sentences / "0.wav"));
+    EXPECT_TRUE(fs::exists(outside / "keep.tmp"));
 }
 
 } // namespace

@@ -45,6 +45,8 @@ TEST(TTSSay, SpeaksTextThroughWorkersIntoOneFile) {
     } failures[] = {
         {{"--say", "Hi.", "--voice", "nope:3", "--out", out}, "Voice nope:3 is not installed."},
         {{"--say", "Hi.", "--voice", "v", "--speed", "9", "--out", out}, "Invalid speed 9"},
+        {{"--say", "Hi.", "--voice", "v", "--speed", "nan", "--out", out}, "Invalid speed nan"},
+        {{"--say", "Hi.", "--voice", "v", "--speed", "-1000", "--out", out}, "Invalid speed -1000"},
         {{"--say", "Hi.", "--voice", "v:x", "--out", out}, "Invalid speaker number"},
         {{"--say", "Hi.", "--voice", "v"}, "--say, --voice and --out are required."},
         {{"--say", "", "--voice", "v", "--out", out}, "There is no text to speak."},
@@ -58,6 +60,26 @@ TEST(TTSSay, SpeaksTextThroughWorkersIntoOneFile) {
     }
     // A failed run leaves the earlier result alone.
     EXPECT_TRUE(readWav(out.toStdString()).isSystemFormatAndComplete());
+}
+
+// Text that ended espeak-ng 1.51 inside the worker ("stack smashing detected"): an abbreviation
+// followed by a long run of Chinese characters without a space.
+TEST(TTSSay, SpeaksTextThatOnceCrashedThePhonemizer) {
+    TempHome home;
+    TestVoiceSpec spec;
+    spec.uid = "v";
+    std::string err;
+    ASSERT_TRUE(makeTestVoice(voicesRoot(), spec, err)) << err;
+    std::string text = "Meeting at 9 a.m";
+    for (int i = 0; i < 98; ++i) {
+        text += "\u4E2D";
+    }
+    const QString out = QString::fromStdString(home.path() + "/crash.wav");
+    const WorkerRun run = runParlona({"--say", QString::fromStdString(text), "--voice", "v", "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const WavFile wav = readWav(out.toStdString());
+    EXPECT_TRUE(wav.isSystemFormatAndComplete());
+    EXPECT_GT(wav.seconds(), 1.0);
 }
 
 } // namespace

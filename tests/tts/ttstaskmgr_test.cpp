@@ -1,3 +1,4 @@
+#include "tts/ttsconverter.h"
 #include "tts/ttsworker.h"
 
 #include "common/qt_osdirs.h"
@@ -320,8 +321,9 @@ TEST_F(TTSTaskMgrTest, HungWorkerIsStoppedAfterItsTimeLimit) {
     mgr.setTimeLimit(1000, 1000);
     const std::string longText(250, 'a');
     const TtsLog log;
-    // The file a stopped worker may have begun is not left behind.
-    std::ofstream(home_.path() + "/s0.wav") << "RIFF";
+    // The file a stopped worker may have begun is not left behind; what was at the output stays.
+    std::ofstream(home_.path() + "/s0.wav.tmp") << "RIFF";
+    std::ofstream(home_.path() + "/s1.wav") << "earlier";
     queue(mgr, 1, voice_, {"Hi."});
     queue(mgr, 1, voice_, {longText});
     ASSERT_TRUE(waitUntil([this] { return reports_.size() == 2; }, 20000));
@@ -329,7 +331,8 @@ TEST_F(TTSTaskMgrTest, HungWorkerIsStoppedAfterItsTimeLimit) {
     EXPECT_EQ(reports_[0].message, "The conversion did not finish within 1 s and was stopped.");
     EXPECT_FALSE(reports_[1].ok);
     EXPECT_EQ(reports_[1].message, "The conversion did not finish within 4 s and was stopped.");
-    EXPECT_FALSE(std::filesystem::exists(home_.path() + "/s0.wav"));
+    EXPECT_FALSE(std::filesystem::exists(home_.path() + "/s0.wav.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(home_.path() + "/s1.wav"));
     EXPECT_TRUE(mgr.isIdle());
     EXPECT_TRUE(log.has("exceeded its time limit of 1030 ms"));
     EXPECT_TRUE(log.has("was ended by signal 9"));
@@ -421,7 +424,8 @@ TEST_F(TTSTaskMgrTest, KilledWorkerFailsOnlyItsTaskAndIsReplaced) {
     queue(mgr, 1, slow, {longText});
     queue(mgr, 2, voice_);
     const std::string first = home_.path() + "/s0.wav";
-    ASSERT_TRUE(waitUntil([&first] { return std::filesystem::exists(first); }, 60000));
+    const std::string partial = tts_partial_wav(first);
+    ASSERT_TRUE(waitUntil([&partial] { return std::filesystem::exists(partial); }, 60000));
     const std::vector<int> pids = childPids();
     ASSERT_EQ(pids.size(), 1u);
     ::kill(pids[0], SIGKILL);
@@ -429,6 +433,7 @@ TEST_F(TTSTaskMgrTest, KilledWorkerFailsOnlyItsTaskAndIsReplaced) {
     EXPECT_FALSE(reports_[0].ok);
     EXPECT_EQ(reports_[0].message, "The conversion worker stopped unexpectedly (signal 9).");
     EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_FALSE(std::filesystem::exists(partial));
     EXPECT_TRUE(reports_[1].ok) << reports_[1].message;
     EXPECT_TRUE(reports_[2].ok) << reports_[2].message;
     EXPECT_EQ(mgr.workersStarted(), 2);

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -55,10 +56,10 @@ TEST_F(WorkerProtocolTest, GoodRequestsWriteSystemFormatFiles) {
         QByteArray spk;
         QByteArray srate;
     } cases[] = {
-        {"single", "single", "0", "1"},       {"single-slow", "single", "0", "0.5"},
-        {"multi", "multi", "1", "1.0"},       {"multi-text-spk", "multi", "\"2\"", "1"},
-        {"multi-spk2", "multi", "2", "1"},    {"multi-fast", "multi", "2", "2"},
-        {"multi-no-srate", "multi", "2", ""},
+        {"single", "single", "0", "1"},         {"single-slow", "single", "0", "0.5"},
+        {"multi", "multi", "1", "1.0"},         {"multi-text-spk", "multi", "\"2\"", "1"},
+        {"multi-spk2", "multi", "2", "1"},      {"multi-fast", "multi", "2", "2"},
+        {"multi-slowest", "multi", "2", "0.1"},
     };
     for (const auto& c : cases) {
         const std::string wav = out(std::string(c.name) + ".wav");
@@ -74,8 +75,7 @@ TEST_F(WorkerProtocolTest, GoodRequestsWriteSystemFormatFiles) {
     EXPECT_NEAR(readWav(out("single-slow.wav")).seconds() / normal, 1.25, 0.01);
     EXPECT_NEAR(readWav(out("multi.wav")).seconds() / normal, 1.0, 0.01);
     EXPECT_NEAR(readWav(out("multi-fast.wav")).seconds() / normal, 0.5, 0.01);
-    // A missing speed reads as 0, which maps to a length scale of 1.5.
-    EXPECT_NEAR(readWav(out("multi-no-srate.wav")).seconds() / normal, 1.5, 0.01);
+    EXPECT_NEAR(readWav(out("multi-slowest.wav")).seconds() / normal, 1.45, 0.01);
     // The speaker sets the pitch: speaker 2 given as text sounds like speaker 2, not like speaker 1.
     const double spk1 = zeroCrossings(readWav(out("multi.wav")).samples);
     const double spk2 = zeroCrossings(readWav(out("multi-spk2.wav")).samples);
@@ -100,6 +100,24 @@ TEST_F(WorkerProtocolTest, FailuresExitWithOneAndExactMessage) {
         {"negative length", QByteArray("\xfb\xff\xff\xff{}", 6), "Invalid input(1)."},
         {"not json", framed("voice"), "Invalid input(2)."},
         {"not an object", framed("[\"single\"]"), "Invalid input(2)."},
+        {"junk after the object", framed(requestBody("single", "0", "1", wav, {kSentence}) + "junk"),
+         "Invalid input(2)."},
+        {"a second object", framed(requestBody("single", "0", "1", wav, {kSentence}) + "{}"),
+         "Invalid input(2)."},
+        {"NUL inside",
+         framed(
+             requestBody("single", "0", "1", wav, {kSentence}).replace("single", QByteArray("sin\0gle", 8))),
+         "Invalid input(2)."},
+        {"negative speed", framed(requestBody("single", "0", "-1000", wav, {kSentence})),
+         "Invalid speed -1000: use a number from 0.1 to 2.0."},
+        {"huge slowdown", framed(requestBody("single", "0", "-100000", wav, {kSentence})),
+         "Invalid speed -100000: use a number from 0.1 to 2.0."},
+        {"too fast", framed(requestBody("single", "0", "2.5", wav, {kSentence})),
+         "Invalid speed 2.5: use a number from 0.1 to 2.0."},
+        {"not a number", framed(requestBody("single", "0", "\"nan\"", wav, {kSentence})),
+         "Invalid speed nan: use a number from 0.1 to 2.0."},
+        {"speed missing", framed(requestBody("single", "0", "", wav, {kSentence})),
+         "Invalid speed 0: use a number from 0.1 to 2.0."},
         {"unknown voice", framed(requestBody("nope", "3", "1", wav, {kSentence})), "Invalid voice: nope(3)."},
         {"uninstalled speaker", framed(requestBody("single", "1", "1", wav, {kSentence})),
          "Invalid voice: single(1)."},
@@ -140,26 +158,101 @@ TEST_F(WorkerProtocolTest, EngineRefusalRemovesTheFile) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(wav)));
 }
 
-// A sender that stops half-way through the body: the worker gives up after the stalled-body limit
-// (shortened here) even though its input stays open.
-TEST_F(WorkerProtocolTest, StalledBodyFailsAfterTheLimit) {
+// Sends the first bytes of a request and keeps the input open, with the stalled-input limit
+// shortened; the run ends with the worker's exit or, after 15 s, a kill (finished stays false).
+WorkerRun runStalled(const QByteArray& bytes) {
+    WorkerRun run;
     QProcess worker;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PARLONA_WORKER_BODY_TIMEOUT_MS"), QStringLiteral("300"));
     worker.setProcessEnvironment(env);
     worker.start(QStringLiteral(PARLONA_EXECUTABLE), {QStringLiteral("--convert")});
-    ASSERT_TRUE(worker.waitForStarted(10000));
-    QByteArray request = framed(requestBody("single", "0", "1", out("stalled.wav"), {kSentence}));
-    worker.write(request.left(request.size() / 2));
-    ASSERT_TRUE(worker.waitForBytesWritten(10000));
-    const bool finished = worker.waitForFinished(15000);
-    if (!finished) {
+    if (!worker.waitForStarted(10000)) {
+        return run;
+    }
+    worker.write(bytes);
+    worker.waitForBytesWritten(10000);
+    run.finished = worker.waitForFinished(15000);
+    if (!run.finished) {
         worker.kill();
         worker.waitForFinished();
     }
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(worker.exitCode(), 1);
-    EXPECT_EQ(worker.readAllStandardError().toStdString(), "Invalid input(1).");
+    run.exitCode = worker.exitCode();
+    run.err = worker.readAllStandardError();
+    return run;
+}
+
+// A sender that stops half-way through the body, or inside the length prefix: the worker gives up
+// after the stalled-input limit even though its input stays open.
+TEST_F(WorkerProtocolTest, StalledInputFailsAfterTheLimit) {
+    const QByteArray request = framed(requestBody("single", "0", "1", out("stalled.wav"), {kSentence}));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"half the body", request.left(request.size() / 2), "Invalid input(1)."},
+        {"half the prefix", QByteArray("\x40\x00", 2), "Invalid input(0)."},
+    };
+    for (const auto& c : cases) {
+        const WorkerRun run = runStalled(c.bytes);
+        ASSERT_TRUE(run.finished) << c.name;
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_EQ(run.err.toStdString(), c.message) << c.name;
+    }
+}
+
+// The audio is written under another name and renamed only when complete: a failure leaves what
+// was at the output path (a file, even a folder) as it was, and no partial file beside it.
+TEST_F(WorkerProtocolTest, FailuresLeaveTheOutputPathAlone) {
+    const std::string file = out("kept.wav");
+    const std::string folder = out("folder.wav");
+    { std::ofstream(file) << "earlier audio"; }
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+
+    const WorkerRun bad = runWorker(framed(requestBody("nope", "0", "1", file, {kSentence})));
+    EXPECT_EQ(bad.exitCode, 1);
+    const WorkerRun intoFolder = runWorker(framed(requestBody("single", "0", "1", folder, {kSentence})));
+    EXPECT_EQ(intoFolder.exitCode, 1);
+    EXPECT_TRUE(intoFolder.err.contains(folder.c_str())) << intoFolder.err.constData();
+    std::filesystem::resize_file(std::filesystem::path(voicesRoot()) / "single" / "single.onnx", 16);
+    const WorkerRun refused = runWorker(framed(requestBody("single", "0", "1", file, {kSentence})));
+    EXPECT_EQ(refused.exitCode, 1);
+
+    std::ifstream in(file);
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, "earlier audio");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(folder + ".tmp"));
+}
+
+// What the libraries print (ONNX Runtime's coloured error line, libswresample's complaints) never
+// reaches the one-shot worker's standard error: only its own one-line message does.
+TEST_F(WorkerProtocolTest, LibraryMessagesStayOffStandardError) {
+    // A rate libswresample refuses: it prints "[SWR @ 0x...] Failed to initialize resampler" itself.
+    const std::filesystem::path config = std::filesystem::path(voicesRoot()) / "single" / "single.onnx.json";
+    QFile file(QString::fromStdString(config.string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    text.replace("\"sample_rate\": 22050", "\"sample_rate\": 2147483647");
+    ASSERT_TRUE(text.contains("2147483647"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    const WorkerRun rate = runWorker(framed(requestBody("single", "0", "1", out("r.wav"), {kSentence})));
+    EXPECT_EQ(rate.exitCode, 1);
+    EXPECT_EQ(rate.err.toStdString(), "Convert sentence failed. Init resampler failed.");
+
+    std::filesystem::resize_file(std::filesystem::path(voicesRoot()) / "single" / "single.onnx", 16);
+    const WorkerRun refused = runWorker(framed(requestBody("single", "0", "1", out("r.wav"), {kSentence})));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.startsWith("Load failed. ")) << refused.err.constData();
+    EXPECT_FALSE(refused.err.contains('\x1b')) << refused.err.constData();
+    EXPECT_FALSE(refused.err.contains('\n')) << refused.err.constData();
 }
 
 // A copy of the program outside the build has no phoneme data beside it.

@@ -1,6 +1,7 @@
 #include "tts/engine/phonemizer.h"
 
 #include "tts/engine/clauseend.h"
+#include "tts/engine/espeaklimits.h"
 #include "tts/engine/utf8.h"
 #include "tts/engine/voiceconfig.h"
 
@@ -163,7 +164,11 @@ std::vector<Clause> translatedClauses(const std::string& text) {
     const char* clauseStart = text.c_str();
     while (pos) {
         const char* phonemes = espeak_TextToPhonemes(&pos, espeakCHARS_UTF8, espeakPHONEMES_IPA);
-        const char* next = pos ? static_cast<const char*>(pos) : textEnd;
+        // A position outside the rest of the text ends the reading rather than reading past it.
+        const char* next = espeakClauseEnd(clauseStart, textEnd, pos);
+        if (pos && next != pos) {
+            pos = nullptr;
+        }
         size_t len = static_cast<size_t>(next - clauseStart);
         if (pos) {
             len = withoutLastCodePoint(clauseStart, len);
@@ -216,8 +221,8 @@ bool espeakPrepare(const std::optional<std::filesystem::path>& dataPath, const s
 bool espeakPhonemes(const std::string& input, const std::string& voice,
                     std::vector<std::u32string>& sentences, std::string& err) {
     sentences.clear();
-    // espeak-ng stops at a NUL byte; both of its passes must see the same text.
-    const std::string text = input.substr(0, input.find('\0'));
+    // espeak-ng stops at a NUL byte; both of its passes must see the same text, within its limits.
+    const std::string text = espeakSafeText(input.substr(0, input.find('\0')));
     Espeak& e = espeak();
     std::lock_guard<std::mutex> lock(e.mu);
     if (!selectVoiceLocked(e, voice, err)) {

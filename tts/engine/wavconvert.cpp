@@ -21,7 +21,8 @@ void appendPcm16(const std::vector<float>& samples, std::vector<int16_t>& out) {
     }
     // Quiet output is not blown up to full level: below 0.01 the gain stays at 32767 / 0.01.
     const float scale = 32767.0f / std::max(0.01f, peak);
-    out.reserve(out.size() + samples.size());
+    // No exact reserve: a sentence after sentence must grow the buffer geometrically, not by copying
+    // it whole each time.
     for (float s : samples) {
         const float v = std::isfinite(s) ? std::clamp(s * scale, -32767.0f, 32767.0f) : 0.0f;
         out.push_back(static_cast<int16_t>(v));

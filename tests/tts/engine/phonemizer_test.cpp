@@ -1,10 +1,13 @@
 #include "common/jsonobject.h"
 #include "common/qt_osdirs.h"
+#include "tts/engine/espeaklimits.h"
 #include "tts/engine/phonemizer.h"
 #include "tts/engine/utf8.h"
 #include "tts/engine/voiceconfig.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -144,6 +147,77 @@ TEST(PhonemizerTest, Utf8RoundTripAndMalformedBytes) {
               U"a\uFFFDb");
     EXPECT_EQ(utf8ToU32("a\xE2\x82"), U"a\uFFFD");
     EXPECT_EQ(utf8ToU32("\xC3(x"), U"\uFFFD(x");
+}
+
+} // namespace
+
+namespace {
+
+std::string repeated(const std::string& unit, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+        out += unit;
+    }
+    return out;
+}
+
+// Longest run of bytes without a space.
+size_t longestRun(const std::string& text) {
+    size_t longest = 0;
+    size_t run = 0;
+    for (char c : text) {
+        run = c == ' ' ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// Texts that ended espeak-ng 1.51 with "stack smashing detected": a long run without a space after an
+// abbreviation. They are spoken now, and every word espeak-ng is given fits its buffer.
+TEST(PhonemizerTest, LongRunsWithoutSpacesAreCutWithinEspeakLimits) {
+    const std::string cjk = repeated("\u4E2D", 98);
+    const std::string texts[] = {
+        "Meeting at 9 a.m" + cjk,
+        "Meeting at 9 a.m" + repeated("a", 200),
+        "Meeting at 9 a.m" + repeated("\u00E9", 100),
+        "See https://example.org/" + repeated("abcdef0123", 30) + " for details.",
+    };
+    for (const std::string& text : texts) {
+        const std::string safe = espeakSafeText(text);
+        EXPECT_LE(longestRun(safe), kEspeakMaxRunBytes);
+        EXPECT_EQ(utf8ToU32(safe).find(U'\uFFFD'), std::u32string::npos) << "cut inside a character";
+        const std::vector<std::string> s = espeakSentences("en-us", text);
+        ASSERT_FALSE(s.empty());
+        EXPECT_GT(s[0].size(), 10u);
+    }
+    EXPECT_EQ(espeakSentences("cmn", "Meeting at 9 a.m" + cjk).size(), 1u);
+}
+
+TEST(PhonemizerTest, SafeTextKeepsOrdinaryTextAndMarksWithTheirLetters) {
+    const std::string ordinary =
+        "Rindfleischetikettierungs\u00FCberwachungsaufgaben\u00FCbertragungsgesetz, ok.";
+    EXPECT_EQ(espeakSafeText(ordinary), ordinary);
+    EXPECT_EQ(espeakSafeText(""), "");
+    // 80 bytes of letters, the last with a combining accent after it: the accent stays with its
+    // letter and the cut comes after it.
+    const std::string accented = repeated("a", 79) + "e\u0301" + "b";
+    EXPECT_EQ(espeakSafeText(accented), repeated("a", 79) + "e\u0301 b");
+    // Malformed bytes are kept as they are.
+    const std::string malformed = repeated("\xFF", 100);
+    std::string expected = repeated("\xFF", 80) + " " + repeated("\xFF", 20);
+    EXPECT_EQ(espeakSafeText(malformed), expected);
+}
+
+TEST(PhonemizerTest, ClauseEndsOutsideTheTextEndTheReading) {
+    const std::string text = "Hello there. Fine.";
+    const char* begin = text.c_str();
+    const char* end = begin + text.size();
+    EXPECT_EQ(espeakClauseEnd(begin, end, begin + 6), begin + 6);
+    EXPECT_EQ(espeakClauseEnd(begin, end, end), end);
+    EXPECT_EQ(espeakClauseEnd(begin, end, nullptr), end);
+    EXPECT_EQ(espeakClauseEnd(begin, end, end + 1), end);
+    EXPECT_EQ(espeakClauseEnd(begin, end, end + 4096), end);
+    EXPECT_EQ(espeakClauseEnd(begin + 6, end, begin + 2), end);
 }
 
 } // namespace

@@ -32,6 +32,21 @@ TEST(WavConvertTest, ScalesToFullLevelUnlessQuiet) {
     }
 }
 
+// Sentence after sentence lands in one buffer: it must grow geometrically, or a long request spends
+// its time copying what it already has.
+TEST(WavConvertTest, AppendingSentencesReallocatesRarely) {
+    const std::vector<float> sentence(100, 0.25f);
+    std::vector<int16_t> out;
+    int reallocations = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const size_t capacity = out.capacity();
+        appendPcm16(sentence, out);
+        reallocations += out.capacity() != capacity;
+    }
+    EXPECT_EQ(out.size(), 1000000u);
+    EXPECT_LT(reallocations, 64);
+}
+
 TEST(WavConvertTest, AcceptsThePiperOutputShapes) {
     EXPECT_TRUE(isAudioShape({1, 1, 1, 100}));
     EXPECT_TRUE(isAudioShape({1, 1, 100}));

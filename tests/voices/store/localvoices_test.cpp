@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -126,12 +131,43 @@ TEST_F(LocalVoicesTest, OnlyExactSpeakerFileNamesAreListed) {
     }
     EXPECT_TRUE(list().empty());
 
+    // Found and removed only as spk-1.json, spk-01.json would be listed but unusable and undeletable.
     writeFile(dir / "speakers" / "spk-01.json", descriptor("v", 1));
+    EXPECT_TRUE(list().empty());
+}
+
+// A descriptor whose "spk" disagrees with its file name is listed, used and removed by its name.
+TEST_F(LocalVoicesTest, SpeakerNumberComesFromTheDescriptorName) {
+    const fs::path dir = addVoice("v", {});
+    writeFile(dir / "speakers" / "spk-0.json", descriptor("v", 7));
     const auto voices = list();
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_EQ(voices[0].spk, 0);
+    LocalVoice voice;
+    ASSERT_TRUE(findLocalVoice("v", 0, voice));
+    EXPECT_EQ(voice.spk, 0);
+    EXPECT_FALSE(findLocalVoice("v", 7, voice));
+    EXPECT_TRUE(removeLocalVocie(voices[0]));
+    EXPECT_TRUE(list().empty());
+    EXPECT_FALSE(fs::exists(dir));
+}
+
+// A FIFO (or any special file) under a descriptor's name is skipped without waiting for a writer.
+TEST_F(LocalVoicesTest, SpecialFilesAreNeverOpened) {
+    const fs::path dir = addVoice("v", {1});
+    ASSERT_EQ(::mkfifo((dir / "speakers" / "spk-2.json").c_str(), 0600), 0);
+    auto listing = std::async(std::launch::async, [this]() { return list(); });
+    if (listing.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the reader go before failing, so that the test ends.
+        const int fd = ::open((dir / "speakers" / "spk-2.json").c_str(), O_WRONLY | O_NONBLOCK);
+        ::close(fd);
+        FAIL() << "listing the voices waited on a FIFO";
+    }
+    const auto voices = listing.get();
     ASSERT_EQ(voices.size(), 1u);
     EXPECT_EQ(voices[0].spk, 1);
     LocalVoice voice;
-    EXPECT_FALSE(findLocalVoice("v", 1, voice)); // only spk-1.json is looked for
+    EXPECT_FALSE(findLocalVoice("v", 2, voice));
 }
 
 TEST_F(LocalVoicesTest, FolderNeedsBothModelAndConfiguration) {
