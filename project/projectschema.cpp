@@ -45,7 +45,19 @@ create index idx_voice_uid_spk on voice(uid, spk);
 
 // kUpgrades[i] takes a database of version i + 1 to version i + 2. Append only: a step that shipped is
 // never changed, since projects on users' disks went through it.
-const std::vector<const char*> kUpgrades = {};
+const std::vector<const char*> kUpgrades = {
+    // 1 -> 2: the project's pronunciation lexicon.
+    R"(
+create table lexicon (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    word TEXT NOT NULL,
+    replacement TEXT NOT NULL,
+    whole_word INTEGER NOT NULL DEFAULT 1,
+    match_case INTEGER NOT NULL DEFAULT 0,
+    lang TEXT NOT NULL DEFAULT ''
+);
+)",
+};
 
 const int kVersion = static_cast<int>(kUpgrades.size()) + 1;
 

@@ -74,8 +74,9 @@ std::vector<MarkupPiece> parseMarkup(const std::string& text) {
             i += 3;
             continue;
         }
-        const bool phonemes = text.compare(i, 2, "[[") == 0;
-        const bool pause = text.compare(i, 2, "{{") == 0;
+        const bool twice = i + 1 < text.size() && text[i + 1] == text[i];
+        const bool phonemes = twice && text[i] == '[';
+        const bool pause = twice && text[i] == '{';
         if (phonemes || pause) {
             const size_t close = text.find(phonemes ? "]]" : "}}", i + 2);
             if (close != std::string::npos) {
