@@ -2,6 +2,7 @@
 
 #include "common/messageboxcontext.h"
 #include "models/homemodel.h"
+#include "models/lexiconmodel.h"
 #include "models/mainmodel.h"
 #include "models/projectmodel.h"
 #include "models/projectsettingformmodel.h"
@@ -19,6 +20,7 @@ void registerQmlTypes() {
     qmlRegisterType<VoiceSelectorModel>("VoiceSelectorModel", 1, 0, "VoiceSelectorModel");
     qmlRegisterType<ProjectSettingFormModel>("ProjectSettingFormModel", 1, 0, "ProjectSettingFormModel");
     qmlRegisterType<ProjectModel>("ProjectModel", 1, 0, "ProjectModel");
+    qmlRegisterType<LexiconModel>("LexiconModel", 1, 0, "LexiconModel");
     qmlRegisterType<HomeModel>("HomeModel", 1, 0, "HomeModel");
     qmlRegisterType<ProjectsModel>("ProjectsModel", 1, 0, "ProjectsModel");
     qmlRegisterType<MainModel>("MainModel", 1, 0, "MainModel");

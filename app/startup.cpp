@@ -30,14 +30,15 @@ namespace {
 
 const char* const kUsage =
     "Usage: parlona [--help | --version]\n"
-    "       parlona --say \"text\" --voice UID[:SPK] [--speed S] --out file.wav\n"
+    "       parlona --say \"text\" --voice UID[:SPK] [--speed S] [--lexicon FILE.tsv] --out file.wav\n"
     "       parlona --convert   (conversion worker: one request on standard input)\n"
     "       parlona --convert --serve [--idle-exit-ms N] [--voice-memory BYTES] [--threads N]\n"
     "                           (long-lived conversion worker: requests one after another)\n"
     "\n"
     "Without arguments the interface starts; only one interface runs per user.\n"
     "--say speaks the text with an installed voice into a WAV file, through the same conversion\n"
-    "workers as the interface.\n";
+    "workers as the interface. The text may hold phonemes [[ ... ]] and pauses {{500ms}}; --lexicon\n"
+    "applies a pronunciation lexicon (word<TAB>replacement per line).\n";
 
 bool printInfoAndExit(int argc, char* argv[]) {
     if (argc < 2) {

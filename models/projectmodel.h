@@ -5,6 +5,7 @@
 // ever waits.
 
 #include "audio/audioplayer.h"
+#include "models/lexiconstate.h"
 #include "project/projecttypes.h"
 #include "voices/localvoices.h"
 
@@ -131,6 +132,12 @@ public:
 
     // The conversion worker executable; by default this program itself.
     void setWorkerProgram(const QString& program);
+
+    // Lexicons (projectmodellexicon.cpp). GUI thread; done runs on the GUI thread unless the model
+    // closes first. Reading gives both lexicons and how many segments each entry changes.
+    void readLexicon(std::function<void(const LexiconState&)> done);
+    // Stores the edit and marks modified exactly the segments whose spoken text it changes.
+    void changeLexicon(const LexiconEdit& edit, std::function<void(const LexiconState&)> done);
 
     // "hh:mm:ss" of a position in seconds (hours take more digits past 99).
     static QString playingTimeText(double seconds);

@@ -1,5 +1,8 @@
 #include "models/projectmodelbackend.h"
 
+#include "common/logging.h"
+#include "tts/lexiconfile.h"
+
 void ProjectModelPoster::post(std::function<void()> fn) {
     QMutexLocker lock(&mutex_);
     if (attached_) {
@@ -95,4 +98,70 @@ std::optional<LocalVoice> installedVoice(const ProjectVoice& voice) {
         return std::nullopt;
     }
     return installed;
+}
+
+void ProjectModelBackend::readLexicons() {
+    if (lexiconsRead_) {
+        return;
+    }
+    lexiconsRead_ = true;
+    if (!project->db.lexicon(projectLexicon_)) {
+        qCWarning(lcModels) << "cannot read the project's lexicon:" << project->db.lastError().c_str();
+    }
+    std::string error;
+    if (!loadLexiconFile(userLexiconPath(), userLexicon_, error)) {
+        qCWarning(lcModels) << "cannot read the user's lexicon:" << error.c_str();
+    }
+    lexicon_ = std::make_unique<LexiconMatchers>(mergeLexicons(projectLexicon_, userLexicon_));
+}
+
+LexiconMatchers& ProjectModelBackend::lexicon() {
+    readLexicons();
+    return *lexicon_;
+}
+
+const std::vector<LexiconEntry>& ProjectModelBackend::projectLexicon() {
+    readLexicons();
+    return projectLexicon_;
+}
+
+const std::vector<LexiconEntry>& ProjectModelBackend::userLexicon() {
+    readLexicons();
+    return userLexicon_;
+}
+
+std::vector<int> ProjectModelBackend::segsChangedByLexicons(const std::vector<LexiconEntry>& project,
+                                                            const std::vector<LexiconEntry>& user,
+                                                            const std::map<int, ProjectVoice>& voices) {
+    readLexicons();
+    std::vector<ProjectSeg> segs;
+    segs.reserve(stored_.size());
+    for (const auto& entry : stored_) {
+        segs.push_back(entry.second.seg);
+    }
+    const auto langOf = [&voices](int voiceId) {
+        auto it = voices.find(voiceId);
+        return it == voices.end() ? std::string() : it->second.lang;
+    };
+    return lexiconChangedSegs(segs, langOf, lexicon_->entries(), mergeLexicons(project, user));
+}
+
+std::vector<std::pair<int, int64_t>> ProjectModelBackend::setLexicons(std::vector<LexiconEntry> project,
+                                                                      std::vector<LexiconEntry> user,
+                                                                      const std::vector<int>& staleSegs,
+                                                                      int64_t now) {
+    lexiconsRead_ = true;
+    projectLexicon_ = std::move(project);
+    userLexicon_ = std::move(user);
+    lexicon_ = std::make_unique<LexiconMatchers>(mergeLexicons(projectLexicon_, userLexicon_));
+    std::vector<std::pair<int, int64_t>> modified;
+    for (int id : staleSegs) {
+        auto it = stored_.find(id);
+        if (it != stored_.end()) {
+            it->second.seg.modified = now;
+            it->second.version = ++lastVersion_;
+            modified.emplace_back(id, now);
+        }
+    }
+    return modified;
 }

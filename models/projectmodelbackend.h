@@ -8,6 +8,7 @@
 #include "common/threadutil.h"
 #include "export/ttsexport.h"
 #include "project/ttsproject.h"
+#include "tts/lexicon.h"
 #include "voices/localvoices.h"
 
 #include <QMutex>
@@ -83,6 +84,20 @@ public:
     // The default voice changed: every segment speaking with it is modified at `now`.
     std::vector<std::pair<int, int64_t>> markDefaultVoiceSegsModified(int64_t now);
 
+    // The lexicons in force: the project's own and the user's, read on first use. A lexicon that
+    // cannot be read counts as empty (the reason is logged).
+    LexiconMatchers& lexicon();
+    const std::vector<LexiconEntry>& projectLexicon();
+    const std::vector<LexiconEntry>& userLexicon();
+    // The stored segments whose spoken text the given lexicons would change.
+    std::vector<int> segsChangedByLexicons(const std::vector<LexiconEntry>& project,
+                                           const std::vector<LexiconEntry>& user,
+                                           const std::map<int, ProjectVoice>& voices);
+    // Puts lexicons in force and marks the given segments modified at `now`.
+    std::vector<std::pair<int, int64_t>> setLexicons(std::vector<LexiconEntry> project,
+                                                     std::vector<LexiconEntry> user,
+                                                     const std::vector<int>& staleSegs, int64_t now);
+
 private:
     struct Stored {
         ProjectSeg seg;
@@ -91,8 +106,14 @@ private:
 
     QueueThread thread_;
     ProjectModelPoster poster_;
+    void readLexicons();
+
     std::unordered_map<int, Stored> stored_;
     uint64_t lastVersion_ = 0;
+    bool lexiconsRead_ = false;
+    std::vector<LexiconEntry> projectLexicon_;
+    std::vector<LexiconEntry> userLexicon_;
+    std::unique_ptr<LexiconMatchers> lexicon_;
 };
 
 // What opening a project reads, handed to the GUI thread in one piece.

@@ -24,6 +24,8 @@ public:
     };
 
     void addSeg(int segId, int total);
+    // A segment whose sentences are all at hand already: it still waits for its file.
+    void addSegToAssemble(int segId);
     void addFinished(int segId, double seconds);
     void setAssembled(int segId);
     void total(int& total, int& finished, double& seconds) const;
@@ -47,9 +49,14 @@ struct SegmentPlan {
     bool upToDate = false;
     LocalVoice voice;
     float speed = 1;
-    std::vector<std::string> sentences;
+    std::vector<std::string> sentences; // as spoken: after the lexicon, with markup
     std::vector<std::string> sentenceWavs;
+    std::vector<std::string> sentenceKeys; // in the sentence cache
+    std::vector<bool> cached;              // the sentence's audio came from the cache
+    std::string sentenceDir;
     std::string segWav;
+
+    int toConvert() const;
 };
 
 struct ConversionPlanResult {

@@ -9,9 +9,12 @@
 #include "common/tsfsys.h"
 #include "models/projectmodelbackend.h"
 #include "models/projectmodelconversion.h"
+#include "tts/lexicon.h"
+#include "tts/sentencecache.h"
 #include "tts/ttsconverter.h"
 #include "tts/ttssentences.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -30,10 +33,17 @@ struct JoinResult {
     std::vector<ProjectModel::SegPlayingSeconds> joined;
 };
 
+SentenceCache sentenceCacheOf(const TTSProject& project) {
+    return SentenceCache(project.path() / "sentence-cache");
+}
+
 ConversionPlanResult planJob(ProjectModelBackend& b, const std::vector<int>& ids,
                              const std::map<int, ProjectVoice>& voices) {
     ConversionPlanResult r;
     TTSProject& project = *b.project;
+    // Pruned before this plan takes files from it; the joins of the plan store into it, never prune.
+    SentenceCache cache = sentenceCacheOf(project);
+    cache.prune();
     for (int id : ids) {
         const ProjectSeg* stored = b.find(id);
         if (!stored) {
@@ -49,8 +59,10 @@ ConversionPlanResult planJob(ProjectModelBackend& b, const std::vector<int>& ids
             r.plans.push_back(plan);
             continue;
         }
+        auto found = voices.find(stored->voice_id);
+        const ProjectVoice voice = found == voices.end() ? ProjectVoice() : found->second;
         if (!trim_text(stored->text).empty()) {
-            plan.sentences = tts_sentences(stored->text);
+            plan.sentences = tts_sentences(b.lexicon().forLang(voice.lang).apply(stored->text));
         }
         if (plan.sentences.empty()) {
             // No text left, so no audio either, rather than the audio of the old text.
@@ -68,8 +80,6 @@ ConversionPlanResult planJob(ProjectModelBackend& b, const std::vector<int>& ids
             r.plans.push_back(plan);
             continue;
         }
-        auto found = voices.find(stored->voice_id);
-        const ProjectVoice voice = found == voices.end() ? ProjectVoice() : found->second;
         std::optional<LocalVoice> installed = installedVoice(voice);
         if (!installed) {
             r.ok = false;
@@ -86,9 +96,15 @@ ConversionPlanResult planJob(ProjectModelBackend& b, const std::vector<int>& ids
         }
         plan.version = b.version(id);
         // Sentence files left by an interrupted conversion never join the new audio.
-        tsfsys::removeAll(project.segSentencesDir(id), ec);
+        plan.sentenceDir = project.segSentencesDir(id).string();
+        tsfsys::removeAll(plan.sentenceDir, ec);
         for (size_t i = 0; i < plan.sentences.size(); ++i) {
-            plan.sentenceWavs.push_back(project.segSentencesWav(id, static_cast<int>(i)).string());
+            const std::string key = SentenceCache::key(plan.voice, plan.speed, plan.sentences[i]);
+            const fs::path hit = cache.find(key);
+            plan.sentenceKeys.push_back(key);
+            plan.cached.push_back(!hit.empty());
+            plan.sentenceWavs.push_back(
+                hit.empty() ? project.segSentencesWav(id, static_cast<int>(i)).string() : hit.string());
         }
         r.plans.push_back(plan);
     }
@@ -98,7 +114,7 @@ ConversionPlanResult planJob(ProjectModelBackend& b, const std::vector<int>& ids
 AssembleResult assembleJob(ProjectModelBackend& b, const SegmentPlan& plan) {
     AssembleResult r;
     std::error_code ec;
-    const fs::path sentenceDir = fs::path(plan.sentenceWavs.front()).parent_path();
+    const fs::path sentenceDir = plan.sentenceDir;
     if (!b.find(plan.segId)) {
         tsfsys::removeAll(sentenceDir, ec); // removed meanwhile
         return r;
@@ -113,6 +129,12 @@ AssembleResult assembleJob(ProjectModelBackend& b, const SegmentPlan& plan) {
     if (!tts_merge(inputs, plan.segWav, seconds, r.error)) {
         r.ok = false;
         return r;
+    }
+    SentenceCache cache = sentenceCacheOf(*b.project);
+    for (size_t i = 0; i < plan.sentenceWavs.size(); ++i) {
+        if (!plan.cached[i] && tsfsys::exists(plan.sentenceWavs[i], ec)) {
+            cache.store(plan.sentenceKeys[i], plan.sentenceWavs[i]);
+        }
     }
     tsfsys::removeAll(sentenceDir, ec);
     if (b.version(plan.segId) != plan.version) {
@@ -233,10 +255,17 @@ void ProjectModel::planConversion(const std::shared_ptr<ConversionRun>& run) {
                       run->plans = r.plans;
                       for (size_t i = 0; i < run->plans.size(); ++i) {
                           const SegmentPlan& plan = run->plans[i];
-                          const int sentences = plan.upToDate ? 0 : static_cast<int>(plan.sentences.size());
-                          run->status.addSeg(plan.segId, sentences);
-                          for (int s = 0; s < sentences; ++s) {
-                              run->waiting.emplace_back(static_cast<int>(i), s);
+                          const int sentences = plan.upToDate ? 0 : plan.toConvert();
+                          if (!plan.upToDate && sentences == 0) {
+                              run->status.addSegToAssemble(plan.segId);
+                              assembleSeg(run, static_cast<int>(i));
+                          } else {
+                              run->status.addSeg(plan.segId, sentences);
+                          }
+                          for (size_t s = 0; s < plan.cached.size(); ++s) {
+                              if (!plan.cached[s]) {
+                                  run->waiting.emplace_back(static_cast<int>(i), static_cast<int>(s));
+                              }
                           }
                           run->outcome.segWavs[plan.segId] = str2q(plan.segWav);
                           run->outcome.segs.push_back(plan.seg);
@@ -417,6 +446,15 @@ void ProjectModel::setConvertTicks(int ticks) {
 void ProjectSegConvertStatus::addSeg(int segId, int total) {
     QMutexLocker lock(&mutex_);
     statuses_[segId] = Status{total, 0, 0, total == 0};
+}
+
+void ProjectSegConvertStatus::addSegToAssemble(int segId) {
+    QMutexLocker lock(&mutex_);
+    statuses_[segId] = Status{0, 0, 0, false};
+}
+
+int SegmentPlan::toConvert() const {
+    return static_cast<int>(std::count(cached.begin(), cached.end(), false));
 }
 
 void ProjectSegConvertStatus::addFinished(int segId, double seconds) {

@@ -4,6 +4,7 @@
 // end (including the read of SQLite's message), and operations of several statements run in one
 // transaction: a failure or a crash leaves the project as it was.
 
+#include "project/lexiconentry.h"
 #include "project/projecttypes.h"
 #include "project/sqlite3db.h"
 
@@ -60,6 +61,12 @@ public:
     bool info(const std::string& key, std::string& value, bool* found = nullptr);
     bool setInfo(const std::string& key, const std::string& value);
     bool removeInfo(const std::string& key);
+    // The project's pronunciation entries, in the order they were added.
+    bool lexicon(std::vector<LexiconEntry>& entries);
+    // In one transaction: stores the changed entries (id 0: added; the new id is set), deletes the
+    // removed ones and marks the given segments modified at `now`, since their speech changes.
+    bool saveLexicon(std::vector<LexiconEntry>& changed, const std::vector<int>& removed,
+                     const std::vector<int>& staleSegs, int64_t now);
 
     // SQLite's message of the last failed operation.
     std::string lastError() const;

@@ -52,6 +52,17 @@ alter table seg add column chapter INTEGER NOT NULL DEFAULT 0;
 alter table seg add column chapter_title TEXT;
 create table info (key TEXT PRIMARY KEY NOT NULL, value TEXT);
 )",
+    // 2 -> 3: the project's pronunciation lexicon.
+    R"(
+create table lexicon (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    word TEXT NOT NULL,
+    replacement TEXT NOT NULL,
+    whole_word INTEGER NOT NULL DEFAULT 1,
+    match_case INTEGER NOT NULL DEFAULT 0,
+    lang TEXT NOT NULL DEFAULT ''
+);
+)",
 };
 
 const int kVersion = static_cast<int>(kUpgrades.size()) + 1;

@@ -43,6 +43,13 @@ FocusScope {
         return (item === null || item === overlayHost) && !dialogOpen
     }
 
+    // The pronunciation lexicon of this project and the user's own.
+    function openLexicon() {
+        return lexiconComponent.createObject(page, {
+                                                 "projectModel": projectModel
+                                             })
+    }
+
     function nav(continuation) {
         toClose = continuation
         if (modelClosed)
@@ -350,7 +357,7 @@ FocusScope {
             Column {
                 id: titleColumn
 
-                width: parent.width - 100
+                width: parent.width - exportButton.width - lexiconButton.width - 30
                 spacing: 10
 
                 TextTitle {
@@ -366,6 +373,20 @@ FocusScope {
                     textFormat: Text.PlainText
                     text: Qt.formatDateTime(projectModel.created, "yyyy-MM-dd hh:mm:ss")
                 }
+            }
+            SimpleButton {
+                id: lexiconButton
+
+                objectName: "lexiconButton"
+                anchors.right: exportButton.left
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                enabled: projectModel.isOpened
+                secondary: true
+                text: qsTr("Pronunciation")
+                hPadding: 10
+                vPadding: 8
+                onClicked: page.openLexicon()
             }
             SimpleButton {
                 id: exportButton
@@ -525,6 +546,13 @@ FocusScope {
         id: formModelComponent
 
         ProjectSettingFormModel {
+        }
+    }
+    Component {
+        id: lexiconComponent
+
+        LexiconDialog {
+            onClosePressed: destroy()
         }
     }
 }

@@ -12,6 +12,7 @@ Item {
     // The open settings form and file dialog, if any.
     property Item settingForm: null
     property var fileDialog: null
+    property Item lexiconDialog: null
     // The window's continuation, waiting for the model to close.
     property var pendingNav: null
 
@@ -174,6 +175,8 @@ Item {
             width: parent.width
         }
         Row {
+            id: tiles
+
             anchors.top: separator.bottom
             anchors.topMargin: 50
             anchors.horizontalCenter: parent.horizontalCenter
@@ -201,9 +204,30 @@ Item {
                 onPressed: winroot.openVoiceClone()
             }
         }
+        LinkButton {
+            id: lexiconLink
+
+            objectName: "homeLexicon"
+            anchors.top: tiles.bottom
+            anchors.topMargin: 30
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Pronunciation: words your voices should say differently")
+            onPressed: page.lexiconDialog = lexiconComponent.createObject(page)
+        }
         BusyMask {
             objectName: "homeBusy"
             visible: homeModel.isLoading
+        }
+    }
+
+    Component {
+        id: lexiconComponent
+
+        LexiconDialog {
+            onClosePressed: {
+                page.lexiconDialog = null
+                destroy()
+            }
         }
     }
 }

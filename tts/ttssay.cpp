@@ -2,6 +2,12 @@
 
 #include "common/stringformat.h"
 #include "common/tsfsys.h"
+#include "tts/engine/markup.h"
+#include "tts/engine/markupphonemes.h"
+#include "tts/engine/utf8.h"
+#include "tts/engine/voiceconfig.h"
+#include "tts/lexicon.h"
+#include "tts/lexiconfile.h"
 #include "tts/ttsconverter.h"
 #include "tts/ttssentences.h"
 #include "tts/ttsworker.h"
@@ -22,7 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kSayUsage = "Usage: parlona --say \"text\" --voice UID[:SPK] [--speed S] --out file.wav\n";
+const char* const kSayUsage =
+    "Usage: parlona --say \"text\" --voice UID[:SPK] [--speed S] [--lexicon FILE.tsv] --out file.wav\n";
 
 struct SayOptions {
     std::string text;
@@ -30,6 +37,7 @@ struct SayOptions {
     int spk = 0;
     float speed = 1.0f;
     std::string out;
+    std::string lexicon;
 };
 
 bool parseNumber(const char* text, double& value) {
@@ -76,6 +84,8 @@ bool parseArgs(int argc, char* argv[], SayOptions& options, std::string& error) 
             options.speed = static_cast<float>(speed);
         } else if (arg == "--out") {
             options.out = value;
+        } else if (arg == "--lexicon") {
+            options.lexicon = value;
         } else {
             error = "Unknown option " + arg + ".";
             return false;
@@ -118,6 +128,23 @@ bool convertSentences(const LocalVoice& voice, float speed, const std::vector<st
     return !failed;
 }
 
+// Phonemes in markup that the voice lacks are skipped by the engine; say so once, here.
+void warnMissingPhonemes(const LocalVoice& voice, const std::string& text) {
+    VoiceConfig config;
+    std::string error;
+    if (!hasMarkup(text) || !loadVoiceConfig(voice.configPath, config, error)) {
+        return;
+    }
+    std::u32string missing;
+    for (char32_t symbol : missingMarkupPhonemes(text, config.phonemes)) {
+        missing.push_back(symbol);
+    }
+    if (!missing.empty()) {
+        std::fprintf(stderr, "Warning: the voice has no phonemes %s; they are skipped.\n",
+                     u32ToUtf8(missing).c_str());
+    }
+}
+
 } // namespace
 
 int tts_say_main(int argc, char* argv[]) {
@@ -133,7 +160,14 @@ int tts_say_main(int argc, char* argv[]) {
         std::fprintf(stderr, "Voice %s:%d is not installed.\n", options.uid.c_str(), options.spk);
         return 1;
     }
-    const std::vector<std::string> sentences = tts_sentences(options.text);
+    std::vector<LexiconEntry> entries;
+    if (!options.lexicon.empty() && !loadLexiconFile(options.lexicon, entries, error)) {
+        std::fprintf(stderr, "The lexicon cannot be used: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string prepared = LexiconMatcher(entries, voice.lang).apply(options.text);
+    warnMissingPhonemes(voice, prepared);
+    const std::vector<std::string> sentences = tts_sentences(prepared);
     if (sentences.empty()) {
         std::fprintf(stderr, "There is no text to speak.\n");
         return 1;

@@ -11,5 +11,6 @@ enum class TTSBreakKind { Character, Word, Line, Sentence };
 // Malformed UTF-8 gives no pieces.
 void icuTokens(std::vector<std::string>& tokens, const std::string& text, TTSBreakKind kind);
 
-// The sentences of a UTF-8 text (read up to its first NUL), in order, untrimmed.
+// The sentences of a UTF-8 text (read up to its first NUL), in order, untrimmed. Phoneme and pause
+// markup (tts/engine/markup.h) stays within its sentence.
 std::vector<std::string> tts_sentences(const std::string& text);

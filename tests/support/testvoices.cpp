@@ -49,6 +49,9 @@ QStringList generatorArgs(const std::string& script, const std::string& voicesDi
     if (s.bench) {
         args << QStringLiteral("--bench");
     }
+    if (s.echoIds) {
+        args << QStringLiteral("--echo-ids");
+    }
     return args;
 }
 

@@ -23,6 +23,7 @@ struct TestVoiceSpec {
     double amplitude = 0.5; // peak of the model's float output
     int outputRank = 3;     // output shape [1,T] (2), [1,1,T] (3) or [1,1,1,T] (4)
     bool bench = false;     // the ~60 MB benchmark model with a realistic inference cost
+    bool echoIds = false;   // the model returns its input: a sample of 1.0, then id / 256 per id
 };
 
 // Runs the generator with the given script; false with `err` holding its output on failure.

@@ -5,8 +5,11 @@
 #include "tests/tts/workerprocess.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -80,6 +83,47 @@ TEST(TTSSay, SpeaksTextThatOnceCrashedThePhonemizer) {
     const WavFile wav = readWav(out.toStdString());
     EXPECT_TRUE(wav.isSystemFormatAndComplete());
     EXPECT_GT(wav.seconds(), 1.0);
+// With a voice that returns its input ids, the file shows what the lexicon and the markup made of
+// the text: the entry's phonemes, the pause as silence, then the phonemes written in the text.
+TEST(TTSSay, AppliesTheLexiconAndTheMarkup) {
+    TempHome home;
+    TestVoiceSpec spec;
+    spec.uid = "echo";
+    spec.echoIds = true;
+    std::string err;
+    ASSERT_TRUE(makeTestVoice(voicesRoot(), spec, err)) << err;
+    const QString lexicon = QString::fromStdString(home.path() + "/names.tsv");
+    QFile file(lexicon);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("# names\nNASA\t[[ m\xE2\x98\x83 ]]\n");
+    file.close();
+    const QString out = QString::fromStdString(home.path() + "/said.wav");
+
+    const WorkerRun run = runParlona(
+        {"--say", "nasa {{100ms}} [[ b ]]", "--voice", "echo", "--lexicon", lexicon, "--out", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("Warning: the voice has no phonemes \xE2\x98\x83")) << run.err.constData();
+    const WavFile wav = readWav(out.toStdString());
+    ASSERT_TRUE(wav.isSystemFormatAndComplete());
+    // Each model call starts with a full-scale sample, then id / 256 per id: ^ _ m _ $, silence, ^ _ b _ $.
+    std::vector<int> ids;
+    size_t silence = 0;
+    for (int16_t s : wav.samples) {
+        if (s == 0 && !ids.empty() && ids.back() == 2) {
+            ++silence;
+        } else {
+            ids.push_back(s == 32767 ? -1 : static_cast<int>(std::lround(s * 256.0 / 32767.0)));
+        }
+    }
+    EXPECT_EQ(ids, (std::vector<int>{-1, 1, 0, 25, 0, 2, -1, 1, 0, 15, 0, 2}));
+    EXPECT_EQ(silence, 2205u);
+
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("NASA [[ m ]]\n");
+    file.close();
+    const WorkerRun bad = runParlona({"--say", "Hi.", "--voice", "echo", "--lexicon", lexicon, "--out", out});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_TRUE(bad.err.contains("Line 1: no tab")) << bad.err.constData();
 }
 
 } // namespace

@@ -35,6 +35,20 @@ TEST(TTSSentences, SplitsAtSentenceBoundariesWithoutTrimming) {
     }
 }
 
+TEST(TTSSentences, MarkupNeverSplitsASentence) {
+    const struct {
+        std::string text;
+        Sentences expected;
+    } cases[] = {
+        {"Meet [[ ˈɛ.mə. ʤeɪ. ]] today. Bye.", {"Meet [[ ˈɛ.mə. ʤeɪ. ]] today. ", "Bye."}},
+        {"Wait. {{2s}} Go on. Über [[ ˈyːbɐ ]]!", {"Wait. ", "{{2s}} Go on. ", "Über [[ ˈyːbɐ ]]!"}},
+        {"A \\[[ b. ]] C.", {"A \\[[ b. ", "]] C."}}, // escaped: ordinary text
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tts_sentences(c.text), c.expected) << c.text;
+    }
+}
+
 TEST(TTSSentences, TextEndsAtFirstNul) {
     const std::string text("One. Two.\0Three.", 16);
     EXPECT_EQ(tts_sentences(text), (Sentences{"One. ", "Two."}));

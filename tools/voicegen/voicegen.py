@@ -2,7 +2,9 @@
 """Writes a synthetic Piper-compatible voice into a voice store.
 
 The model speaks one tone per phoneme id: every id lasts floor(0.03 s * rate * length_scale)
-samples, its pitch rises with the id and, for multi-speaker models, with the speaker id. The
+samples, its pitch rises with the id and, for multi-speaker models, with the speaker id. With
+--echo-ids it returns its input instead: one sample of 1.0, then id / 256 for each id, so a test
+reads back exactly the ids the engine gave it. The
 noise scale adds a little random noise, as real VITS models do. With --bench a stack of large
 matrix products over audio frames shapes the loudness, so the file is about 60 MB and inference
 costs about what a medium Piper voice costs.
@@ -62,6 +64,13 @@ def bench_gain(g, ids_per_sample, t, total, args):
     return g.op("Add", [g.const(0.5, np.float32), g.op("Mul", [sample_gain, g.const(0.5, np.float32)])])
 
 
+def build_echo_graph(g):
+    """Output: [256, ids...] / 256 as float, one sample per id."""
+    ids = g.op("Cast", [g.op("Squeeze", ["input", g.const([0], np.int64)])], to=TensorProto.FLOAT)
+    marked = g.op("Concat", [g.const([256.0], np.float32), ids], axis=0)
+    return g.op("Div", [marked, g.const(256.0, np.float32)])
+
+
 def build_model(args):
     g = Graph()
     rate = float(args.sample_rate)
@@ -99,6 +108,10 @@ def build_model(args):
     noise = g.op("RandomNormalLike", [tone], dtype=TensorProto.FLOAT)
     noise = g.op("Mul", [noise, g.op("Mul", [noise_scale, g.const(args.amplitude * 0.002, np.float32)])])
     audio = g.op("Add", [tone, noise])
+    if args.echo_ids:
+        # The tone graph above stays unused but keeps every input read, as a real model does.
+        audio = g.op("Add", [build_echo_graph(g), g.op("Mul", [g.op("ReduceSum", [audio], keepdims=0),
+                                                               g.const(0.0, np.float32)])])
 
     shape = {2: [1, -1], 3: [1, 1, -1], 4: [1, 1, 1, -1]}[args.output_rank]
     g.nodes.append(helper.make_node("Reshape", [audio, g.const(shape, np.int64)], ["output"]))
@@ -172,6 +185,7 @@ def parse_args(argv):
     p.add_argument("--quality", type=int, default=2)
     p.add_argument("--amplitude", type=float, default=0.5)
     p.add_argument("--output-rank", type=int, default=3, choices=[2, 3, 4])
+    p.add_argument("--echo-ids", action="store_true", help="output the input ids instead of speech")
     p.add_argument("--bench", action="store_true", help="about 60 MB model with a realistic inference cost")
     p.add_argument("--bench-dim", type=int, default=1920)
     p.add_argument("--bench-layers", type=int, default=4)

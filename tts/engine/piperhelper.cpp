@@ -1,7 +1,10 @@
 #include "tts/engine/piperhelper.h"
 
+#include "common/logging.h"
+#include "tts/engine/markupphonemes.h"
 #include "tts/engine/ortsession.h"
 #include "tts/engine/phonemizer.h"
+#include "tts/engine/utf8.h"
 #include "tts/engine/voiceconfig.h"
 #include "tts/engine/wavconvert.h"
 
@@ -129,6 +132,18 @@ bool PiperHelper::applySettings(Impl& impl, const RunConfig& config) {
     return true;
 }
 
+void PiperHelper::reportMissing(const std::set<char32_t>& missing) {
+    std::u32string fresh;
+    for (char32_t symbol : missing) {
+        if (reportedMissing_.insert(symbol).second) {
+            fresh.push_back(symbol);
+        }
+    }
+    if (!fresh.empty()) {
+        qCWarning(lcTts) << "Phonemes this voice does not have were skipped:" << u32ToUtf8(fresh).c_str();
+    }
+}
+
 void PiperHelper::setAudioCallback(AudioCallback onAudio) {
     if (impl_) {
         impl_->onAudio = std::move(onAudio);
@@ -140,17 +155,24 @@ bool PiperHelper::update(const std::string& sentence) {
         error = "No voice loaded";
         return false;
     }
-    std::vector<std::vector<int64_t>> sentences;
-    if (!phonemizeToIds(sentence, impl_->voice.phonemes, sentences, error)) {
+    std::vector<SpeechPart> parts;
+    std::set<char32_t> missing;
+    if (!markupToSpeech(sentence, impl_->voice.phonemes, parts, missing, error)) {
         return false;
     }
+    reportMissing(missing);
     const PhonemeConfig& ph = impl_->voice.phonemes;
     const size_t framing = ph.idMap.at(U'^').size() + ph.idMap.at(U'_').size() + ph.idMap.at(U'$').size();
     const float silenceSeconds = std::max(0.0f, impl_->config.sentenceSilenceSeconds.value_or(0.0f));
     const size_t silence = static_cast<size_t>(std::lround(silenceSeconds * voiceConf_.sampleRate));
 
     std::vector<int16_t> audio;
-    for (const std::vector<int64_t>& ids : sentences) {
+    for (const SpeechPart& part : parts) {
+        if (part.pauseMs > 0) {
+            audio.insert(audio.end(), static_cast<size_t>(part.pauseMs) * voiceConf_.sampleRate / 1000, 0);
+            continue;
+        }
+        const std::vector<int64_t>& ids = part.ids;
         if (ids.size() <= framing) {
             continue; // nothing to say: no phoneme the voice knows
         }

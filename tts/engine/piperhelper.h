@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,11 @@ public:
     // Models actually read by this engine so far.
     int modelLoads() const { return modelLoads_; }
     void setAudioCallback(AudioCallback onAudio);
-    // Synthesises the sentence and calls onAudio once with all of its samples.
+    // Synthesises the sentence, which may hold phoneme and pause markup (tts/engine/markup.h), and
+    // calls onAudio once with all of its samples.
     bool update(const std::string& sentence);
+    // Phonemes of markup that the voices lacked, each reported once per engine.
+    const std::set<char32_t>& missingPhonemes() const { return reportedMissing_; }
     const VoiceConf& voiceConf() const { return voiceConf_; }
 
     std::string error;
@@ -53,10 +57,12 @@ public:
 private:
     struct Impl;
     bool applySettings(Impl& impl, const RunConfig& config);
+    void reportMissing(const std::set<char32_t>& missing);
 
     std::unique_ptr<Impl> impl_;
     VoiceConf voiceConf_;
     int modelLoads_ = 0;
+    std::set<char32_t> reportedMissing_;
 };
 
 // 44-byte canonical PCM WAV header (RIFF/WAVE, fmt chunk 16 bytes format 1, data chunk).
