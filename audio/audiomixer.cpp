@@ -1,6 +1,7 @@
 #include "audio/audiomixer.h"
 
 #include "audio/audiosound.h"
+#include "audio/audiostream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,19 @@ uint32_t AudioMixer::play(std::shared_ptr<const AudioSound> sound, float volume,
         v.sound && v.sound->sampleRate > 0 ? static_cast<double>(v.sound->sampleRate) / outputRate_ : 1.0;
     v.paused = paused;
     setGains(v, volume < 0 ? 1.0f : volume, pan);
+    return add(std::move(v));
+}
+
+uint32_t AudioMixer::playStream(std::shared_ptr<AudioStream> stream, float volume, float pan, bool paused) {
+    Voice v;
+    v.step = stream ? static_cast<double>(stream->sampleRate()) / outputRate_ : 1.0;
+    v.stream = std::move(stream);
+    v.paused = paused;
+    setGains(v, volume < 0 ? 1.0f : volume, pan);
+    return add(std::move(v));
+}
+
+uint32_t AudioMixer::add(Voice v) {
     std::lock_guard<std::mutex> lock(mutex_);
     v.handle = nextHandle_++;
     if (nextHandle_ == 0) {
@@ -63,12 +77,12 @@ const AudioMixer::Voice* AudioMixer::find(uint32_t handle) const {
 }
 
 void AudioMixer::stop(uint32_t handle) {
-    std::shared_ptr<const AudioSound> released;
+    Voice released; // freed after the lock
     std::lock_guard<std::mutex> lock(mutex_);
     auto it =
         std::find_if(voices_.begin(), voices_.end(), [handle](const Voice& v) { return v.handle == handle; });
     if (it != voices_.end()) {
-        released = std::move(it->sound);
+        released = std::move(*it);
         voices_.erase(it);
     }
 }
@@ -95,7 +109,7 @@ void AudioMixer::setPause(uint32_t handle, bool paused) {
 
 void AudioMixer::seek(uint32_t handle, double seconds) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (Voice* v = find(handle)) {
+    if (Voice* v = find(handle); v && v->sound) {
         v->pos = std::max(0.0, seconds) * v->sound->sampleRate;
     }
 }
@@ -114,7 +128,13 @@ bool AudioMixer::isPaused(uint32_t handle) const {
 double AudioMixer::streamPosition(uint32_t handle) const {
     std::lock_guard<std::mutex> lock(mutex_);
     const Voice* v = find(handle);
-    return v ? v->pos / v->sound->sampleRate : 0.0;
+    if (!v) {
+        return 0.0;
+    }
+    if (v->stream) {
+        return static_cast<double>(v->stream->playedFrames()) / v->stream->sampleRate();
+    }
+    return v->pos / v->sound->sampleRate;
 }
 
 double AudioMixer::streamTime(uint32_t handle) const {
@@ -130,6 +150,12 @@ int AudioMixer::activeVoiceCount() const {
 
 // Adds one voice into out; returns false when the voice has reached its end.
 bool AudioMixer::mixVoice(Voice& v, float* out, int frames) {
+    if (v.stream) {
+        int produced = 0;
+        const bool alive = v.stream->mixInto(out, frames, v.step, v.gainL, v.gainR, produced);
+        v.playTime += static_cast<double>(produced) / outputRate_;
+        return alive;
+    }
     const AudioSound& s = *v.sound;
     const int64_t total = s.frames();
     const float* data = s.samples.data();
@@ -159,7 +185,7 @@ bool AudioMixer::mixVoice(Voice& v, float* out, int frames) {
 
 void AudioMixer::mix(float* out, int frames) {
     std::fill(out, out + 2 * static_cast<size_t>(frames), 0.0f);
-    std::vector<std::shared_ptr<const AudioSound>> ended;
+    std::vector<Voice> ended;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto it = voices_.begin(); it != voices_.end();) {
@@ -167,7 +193,7 @@ void AudioMixer::mix(float* out, int frames) {
                 ++it;
                 continue;
             }
-            ended.push_back(std::move(it->sound));
+            ended.push_back(std::move(*it));
             it = voices_.erase(it);
         }
     }

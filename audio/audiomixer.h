@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+class AudioStream;
 struct AudioSound;
 
 class AudioMixer {
@@ -19,11 +20,13 @@ public:
 
     // Starts a voice; a negative volume means the default 1.0. Returns its handle (never 0).
     uint32_t play(std::shared_ptr<const AudioSound> sound, float volume, float pan, bool paused);
+    // Starts a voice that plays a stream as its pieces arrive; it ends with the stream.
+    uint32_t playStream(std::shared_ptr<AudioStream> stream, float volume, float pan, bool paused);
     void stop(uint32_t handle);
     void stopAll();
     void setVolume(uint32_t handle, float volume);
     void setPause(uint32_t handle, bool paused);
-    // Moves the stream; a position past the end ends the voice at the next mix.
+    // Moves the stream; a position past the end ends the voice at the next mix. Streams do not seek.
     void seek(uint32_t handle, double seconds);
 
     bool isValid(uint32_t handle) const;
@@ -42,7 +45,8 @@ private:
     struct Voice {
         uint32_t handle = 0;
         std::shared_ptr<const AudioSound> sound;
-        double pos = 0.0; // in source frames
+        std::shared_ptr<AudioStream> stream; // instead of sound
+        double pos = 0.0;                    // in source frames
         double step = 1.0;
         float gainL = 0.0f;
         float gainR = 0.0f;
@@ -54,6 +58,7 @@ private:
     Voice* find(uint32_t handle);
     const Voice* find(uint32_t handle) const;
     static void setGains(Voice& v, float volume, float pan);
+    uint32_t add(Voice v);
     bool mixVoice(Voice& v, float* out, int frames);
 
     const int outputRate_;

@@ -4,6 +4,7 @@
 #include "audio/audioengine.h"
 #include "audio/audioplayerfile.h"
 #include "audio/audiosound.h"
+#include "audio/audiostream.h"
 
 #include "common/logging.h"
 
@@ -68,16 +69,48 @@ void AudioPlayer::stop() {
     post([this]() { stopTask(std::nullopt); });
 }
 
-void AudioPlayer::playTask(const QString& path, const FinishedFn& onFinished, const StartFn& onStart) {
-    if (!soloud_) {
-        soloud_.reset(new AudioEngine);
-        std::string error;
-        if (!soloud_->init(error)) {
-            qCWarning(lcAudio) << "audio output unavailable:" << error.c_str();
-            soloud_.reset();
-            postFinished(onFinished, false, QStringLiteral("Player init failed!"));
+void AudioPlayer::playStream(std::shared_ptr<AudioStream> stream, FinishedFn onFinished, StartFn onStart,
+                             bool paused) {
+    post([this, stream = std::move(stream), onFinished = std::move(onFinished), onStart = std::move(onStart),
+          paused]() {
+        if (!ensureEngine(onFinished)) {
             return;
         }
+        stopCurrent(false);
+        if (onStart) {
+            post(onStart);
+        }
+        file_.reset();
+        wav_.reset();
+        startVoice(soloud_->mixer().playStream(stream, kPlayVolume, 0.0f, paused), onFinished);
+    });
+}
+
+bool AudioPlayer::ensureEngine(const FinishedFn& onFinished) {
+    if (soloud_) {
+        return true;
+    }
+    soloud_.reset(new AudioEngine);
+    std::string error;
+    if (!soloud_->init(error)) {
+        qCWarning(lcAudio) << "audio output unavailable:" << error.c_str();
+        soloud_.reset();
+        postFinished(onFinished, false, QStringLiteral("Player init failed!"));
+        return false;
+    }
+    return true;
+}
+
+void AudioPlayer::startVoice(uint32_t handle, const FinishedFn& onFinished) {
+    voiceHandle_ = handle;
+    onFinished_ = onFinished;
+    uint64_t serial = ++soundSerial_;
+    post([this, serial]() { pollTask(serial); });
+}
+
+void AudioPlayer::playTask(const QString& path, const FinishedFn& onFinished, const StartFn& onStart) {
+    if (!ensureEngine(onFinished)) {
+        return;
     }
     stopCurrent(false);
     if (onStart) {
@@ -120,10 +153,7 @@ void AudioPlayer::finishLoad(const std::shared_ptr<PendingLoad>& load, bool ok) 
     file_ = load->file;
     wav_ = load->sound;
     // Started at the player volume directly, so no block is ever mixed at the default volume.
-    voiceHandle_ = soloud_->mixer().play(wav_, kPlayVolume, 0.0f, false);
-    onFinished_ = load->onFinished;
-    uint64_t serial = ++soundSerial_;
-    post([this, serial]() { pollTask(serial); });
+    startVoice(soloud_->mixer().play(wav_, kPlayVolume, 0.0f, false), load->onFinished);
 }
 
 bool AudioPlayer::stopCurrent(bool closeFile) {

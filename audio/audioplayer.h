@@ -15,6 +15,7 @@
 
 class AudioEngine;
 class AudioPlayerFile;
+class AudioStream;
 struct AudioSound;
 
 class AudioPlayer : public PostToThreadHandler {
@@ -28,6 +29,11 @@ public:
 
     // Stops the current sound (its callback gets true) and starts path; either callback may be empty.
     void play(const QString& path, FinishedFn onFinished, StartFn onStart);
+    // As play, for sound that arrives while it plays: the stream's pieces sound as soon as they are
+    // appended, and the playback ends once the stream is finished and played out. Starts paused when
+    // asked, so that a playback moved while paused stays paused.
+    void playStream(std::shared_ptr<AudioStream> stream, FinishedFn onFinished, StartFn onStart,
+                    bool paused = false);
     void stop();
 
     // The queries and controls act at once; call them on the main thread. Without a current sound
@@ -50,6 +56,8 @@ private:
     void post(std::function<void()> fn);
     void postFinished(const FinishedFn& fn, bool ok, const QString& message);
     void playTask(const QString& path, const FinishedFn& onFinished, const StartFn& onStart);
+    bool ensureEngine(const FinishedFn& onFinished);
+    void startVoice(uint32_t handle, const FinishedFn& onFinished);
     void finishLoad(const std::shared_ptr<PendingLoad>& load, bool ok);
     // Ends the current sound or pending load and tells its callback; false when there was none.
     bool stopCurrent(bool closeFile);

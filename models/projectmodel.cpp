@@ -219,9 +219,7 @@ void ProjectModel::close() {
     ++playGeneration_;
     ++previewGeneration_;
     ++dialogGeneration_;
-    if (playTimer_) {
-        playTimer_->stop();
-    }
+    endSession();
     player_.stop();
     // Typing within its delay is stored before anything stops; a running conversion still records
     // what its workers finish, but nothing plays or reports.

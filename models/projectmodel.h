@@ -25,8 +25,10 @@ class MyItemModel;
 class ProjectModelBackend;
 class ProjectModelWorkers;
 class QAbstractItemModel;
+class AudioStream;
 class QTimer;
 struct ConversionOutcome;
+struct PlaySession;
 struct ConversionRun;
 struct ProjectOpenResult;
 struct ProjectStoreResult;
@@ -56,6 +58,10 @@ class ProjectModel : public QObject {
     Q_PROPERTY(QString playingTimeDisplay READ playingTimeDisplay WRITE setPlayingTimeDisplay NOTIFY
                    playingTimeDisplayChanged)
     Q_PROPERTY(bool playingPaused READ playingPaused WRITE setPlayingPaused NOTIFY playingPausedChanged)
+    // Playing, but waiting for audio still being converted.
+    Q_PROPERTY(bool playingPreparing READ playingPreparing NOTIFY playingPreparingChanged)
+    // The whole project's length as "hh:mm:ss", after "~" while part of it is an estimate.
+    Q_PROPERTY(QString playingLengthDisplay READ playingLengthDisplay NOTIFY playingLengthDisplayChanged)
     Q_PROPERTY(QVariantMap projSettingInfo READ projSettingInfo WRITE setProjSettingInfo NOTIFY
                    projSettingInfoChanged)
 
@@ -64,6 +70,7 @@ public:
     struct SegPlayingSeconds {
         int segId = 0;
         double seconds = 0;
+        bool estimated = false; // not converted yet: a length from its text
     };
 
     explicit ProjectModel(QObject* parent = nullptr);
@@ -103,6 +110,8 @@ public:
     void setPlayingTimeDisplay(const QString& value);
     bool playingPaused() const { return playingPaused_; }
     void setPlayingPaused(bool value);
+    bool playingPreparing() const { return playingPreparing_; }
+    QString playingLengthDisplay() const { return playingLengthDisplay_; }
     QVariantMap projSettingInfo() const { return projSettingInfo_; }
     void setProjSettingInfo(const QVariantMap& value);
 
@@ -121,6 +130,8 @@ public:
     Q_INVOKABLE void stopPreview();
     Q_INVOKABLE bool isSegConverting(int idx);
     Q_INVOKABLE void playAll();
+    // Play-all from segment idx on.
+    Q_INVOKABLE void playAllFrom(int idx);
     Q_INVOKABLE void cancelConvert();
     Q_INVOKABLE void movePlayingProgress(int progress);
     Q_INVOKABLE void playPauseResume(bool topause);
@@ -132,6 +143,10 @@ public:
 
     // The conversion worker executable; by default this program itself.
     void setWorkerProgram(const QString& program);
+    // Sees every sample that playback sounds, on the audio thread (for checks and measurements).
+    void setPlaybackTap(std::function<void(const float* samples, size_t count)> tap);
+    // Times the current or last playback ran dry while its audio was converted.
+    int playbackUnderruns() const;
 
     // Lexicons (projectmodellexicon.cpp). GUI thread; done runs on the GUI thread unless the model
     // closes first. Reading gives both lexicons and how many segments each entry changes.
@@ -164,6 +179,8 @@ signals:
     void playingProgressChanged();
     void playingTimeDisplayChanged();
     void playingPausedChanged();
+    void playingPreparingChanged();
+    void playingLengthDisplayChanged();
     void projSettingInfoChanged();
 
 private:
@@ -224,7 +241,8 @@ private:
     void convertMergeSegs(SegSelector select, const QString& outPath, ConversionDone done);
     void planConversion(const std::shared_ptr<ConversionRun>& run);
     void feedWorkers(const std::shared_ptr<ConversionRun>& run);
-    void onSentenceDone(const std::shared_ptr<ConversionRun>& run, int planIndex, bool ok,
+    void planSlice(const std::shared_ptr<ConversionRun>& run, size_t from);
+    void onSentenceDone(const std::shared_ptr<ConversionRun>& run, int planIndex, int sentence, bool ok,
                         const std::string& message, double seconds);
     void assembleSeg(const std::shared_ptr<ConversionRun>& run, int planIndex);
     void finishConversion(const std::shared_ptr<ConversionRun>& run, bool ok, const QString& richText);
@@ -234,9 +252,16 @@ private:
     void applyConverted(const ProjectSeg& seg);
 
     // playback (projectmodelplay.cpp)
-    void startPlayAll(uint64_t generation, const std::vector<SegPlayingSeconds>& joined);
+    void startSession(const std::shared_ptr<PlaySession>& session);
+    void startPlayAllAt(int row, double offsetSeconds);
+    void pumpSession();
+    void finishStream(const std::shared_ptr<PlaySession>& session);
+    void endSession();
     void playTick();
+    void refreshTimeline();
     void endPlayAll();
+    void setPlayingPreparing(bool value);
+    void setPlayingLengthDisplay(const QString& value);
 
     // voice settings and export (projectmodelvoice.cpp, projectmodelexport.cpp)
     void applyDefaultVoice(const ProjectVoice& voice, const std::optional<LocalVoice>& installed);
@@ -267,10 +292,15 @@ private:
     QString convertingProgress_;
     AudioPlayer player_;
     QTimer* playTimer_ = nullptr;
-    std::vector<SegPlayingSeconds> playingSeconds_;
+    std::vector<SegPlayingSeconds> playingSeconds_; // the whole project's timeline while playing all
+    std::shared_ptr<PlaySession> session_;          // what plays now, and the conversion it listens to
+    std::function<void(const float*, size_t)> playbackTap_;
+    int playbackUnderruns_ = 0;
     int playingProgress_ = 0;
     QString playingTimeDisplay_;
+    QString playingLengthDisplay_;
     bool playingPaused_ = false;
+    bool playingPreparing_ = false;
 
     QString wavPath_;          // the project's joined audio file
     int busy_ = 0;             // background jobs the busy mask waits for

@@ -28,6 +28,7 @@ public:
     void addSegToAssemble(int segId);
     void addFinished(int segId, double seconds);
     void setAssembled(int segId);
+    bool isAssembled(int segId) const;
     void total(int& total, int& finished, double& seconds) const;
     // Every segment has all its sentences and its file.
     bool isAllFinished() const;
@@ -84,6 +85,15 @@ struct ConversionRun {
     int submitted = 0;
     int answered = 0;
     ProjectModelWorkers::Stop stop = std::make_shared<std::atomic<bool>>(false); // no more sentences start
+    // Listening: plans are made a few segments at a time, so the first sentence starts at once on any
+    // project; progressed runs on the GUI thread whenever more audio is ready (plans made, a sentence
+    // converted), before a finished segment's sentence files are joined and removed; failed runs
+    // before a failure's message shows.
+    bool listening = false;
+    std::function<void()> progressed;
+    std::function<void()> failed;
+    std::vector<std::vector<bool>> sentenceReady; // per plan
+    bool planned = false;                         // every segment has its plan
     bool reported = false;  // its end was reported: the follow-up ran or an error box showed
     bool cancelled = false; // cancelled, closed or replaced: results are recorded, nothing follows
     ConversionOutcome outcome;

@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr size_t kFirstListeningSlice = 4;
+constexpr size_t kListeningSlice = 100;
+
 struct AssembleResult {
     bool ok = true;
     std::string error;
@@ -236,10 +239,19 @@ void ProjectModel::convertMergeSegs(SegSelector select, const QString& outPath, 
 }
 
 void ProjectModel::planConversion(const std::shared_ptr<ConversionRun>& run) {
-    const std::vector<int> ids = run->outcome.ids;
+    planSlice(run, 0);
+}
+
+void ProjectModel::planSlice(const std::shared_ptr<ConversionRun>& run, size_t from) {
+    const std::vector<int>& all = run->outcome.ids;
+    // Listening plans a few segments first, so sound never waits for the planning of a long project.
+    const size_t count = !run->listening ? all.size() : from == 0 ? kFirstListeningSlice : kListeningSlice;
+    const size_t next = std::min(all.size(), from + count);
+    const std::vector<int> ids(all.begin() + static_cast<std::ptrdiff_t>(from),
+                               all.begin() + static_cast<std::ptrdiff_t>(next));
     const std::map<int, ProjectVoice> voices = voicesById_;
     backend_->job([ids, voices](ProjectModelBackend& b) { return planJob(b, ids, voices); },
-                  [this, run](const ConversionPlanResult& r) {
+                  [this, run, from, next](const ConversionPlanResult& r) {
                       for (const ProjectSeg& seg : r.recorded) {
                           applyConverted(seg);
                       }
@@ -252,32 +264,43 @@ void ProjectModel::planConversion(const std::shared_ptr<ConversionRun>& run) {
                                                .arg(richText(r.voiceName), richText(r.voiceNative)));
                           return;
                       }
-                      run->plans = r.plans;
-                      for (size_t i = 0; i < run->plans.size(); ++i) {
-                          const SegmentPlan& plan = run->plans[i];
+                      for (const SegmentPlan& plan : r.plans) {
+                          const int index = static_cast<int>(run->plans.size());
+                          run->plans.push_back(plan);
                           const int sentences = plan.upToDate ? 0 : plan.toConvert();
+                          // Sentences taken from the cache are ready for listening at once.
+                          run->sentenceReady.push_back(plan.upToDate ? std::vector<bool>() : plan.cached);
                           if (!plan.upToDate && sentences == 0) {
                               run->status.addSegToAssemble(plan.segId);
-                              assembleSeg(run, static_cast<int>(i));
+                              assembleSeg(run, index);
                           } else {
                               run->status.addSeg(plan.segId, sentences);
                           }
                           for (size_t s = 0; s < plan.cached.size(); ++s) {
                               if (!plan.cached[s]) {
-                                  run->waiting.emplace_back(static_cast<int>(i), static_cast<int>(s));
+                                  run->waiting.emplace_back(index, static_cast<int>(s));
                               }
                           }
                           run->outcome.segWavs[plan.segId] = str2q(plan.segWav);
                           run->outcome.segs.push_back(plan.seg);
                       }
+                      run->planned = next >= run->outcome.ids.size();
+                      if (!run->planned) {
+                          planSlice(run, next);
+                      }
                       bumpConvertTick();
                       feedWorkers(run);
+                      if (run->progressed) {
+                          run->progressed();
+                      }
                       if (run->reported) {
                           return;
                       }
                       bumpConvertTick();
-                      setConvertingProgress(tr("Converting..."));
-                      if (run->status.isAllFinished()) {
+                      if (from == 0) {
+                          setConvertingProgress(tr("Converting..."));
+                      }
+                      if (run->planned && run->status.isAllFinished()) {
                           finishConversion(run, true, QString());
                       }
                   });
@@ -293,17 +316,17 @@ void ProjectModel::feedWorkers(const std::shared_ptr<ConversionRun>& run) {
         run->waiting.pop_front();
         const SegmentPlan& plan = run->plans[static_cast<size_t>(planIndex)];
         ++run->submitted;
-        workers_->convert(
-            plan.voice, plan.speed, plan.sentences[static_cast<size_t>(sentence)],
-            plan.sentenceWavs[static_cast<size_t>(sentence)], run->stop,
-            [this, run, planIndex = planIndex](bool ok, const std::string& message, double seconds) {
-                onSentenceDone(run, planIndex, ok, message, seconds);
-            });
+        workers_->convert(plan.voice, plan.speed, plan.sentences[static_cast<size_t>(sentence)],
+                          plan.sentenceWavs[static_cast<size_t>(sentence)], run->stop,
+                          [this, run, planIndex = planIndex,
+                           sentence = sentence](bool ok, const std::string& message, double seconds) {
+                              onSentenceDone(run, planIndex, sentence, ok, message, seconds);
+                          });
     }
 }
 
-void ProjectModel::onSentenceDone(const std::shared_ptr<ConversionRun>& run, int planIndex, bool ok,
-                                  const std::string& message, double seconds) {
+void ProjectModel::onSentenceDone(const std::shared_ptr<ConversionRun>& run, int planIndex, int sentence,
+                                  bool ok, const std::string& message, double seconds) {
     ++run->answered;
     if (!run->reported) {
         const int segId = run->plans[static_cast<size_t>(planIndex)].segId;
@@ -314,6 +337,11 @@ void ProjectModel::onSentenceDone(const std::shared_ptr<ConversionRun>& run, int
         } else {
             postProgressTick(run);
             run->status.addFinished(segId, seconds);
+            run->sentenceReady[static_cast<size_t>(planIndex)][static_cast<size_t>(sentence)] = true;
+            // A listener takes the sentence before a finished segment's sentence files go.
+            if (run->progressed && !run->cancelled) {
+                run->progressed();
+            }
             if (run->status.hasAllSentences(segId)) {
                 assembleSeg(run, planIndex);
             }
@@ -336,7 +364,7 @@ void ProjectModel::assembleSeg(const std::shared_ptr<ConversionRun>& run, int pl
                       bumpConvertTick();
                       if (!r.ok) {
                           finishConversion(run, false, tr("IDS_ERROR_OCCURED.") + richText(r.error));
-                      } else if (run->status.isAllFinished()) {
+                      } else if (run->planned && run->status.isAllFinished()) {
                           finishConversion(run, true, QString());
                       }
                   });
@@ -366,6 +394,9 @@ void ProjectModel::finishConversion(const std::shared_ptr<ConversionRun>& run, b
             if (ok) {
                 run->done(run->outcome);
             } else {
+                if (run->failed) {
+                    run->failed();
+                }
                 showError(richMessage);
             }
         },
@@ -478,6 +509,12 @@ void ProjectSegConvertStatus::total(int& total, int& finished, double& seconds) 
         finished += entry.second.finished;
         seconds += entry.second.seconds;
     }
+}
+
+bool ProjectSegConvertStatus::isAssembled(int segId) const {
+    QMutexLocker lock(&mutex_);
+    auto it = statuses_.find(segId);
+    return it != statuses_.end() && it->second.assembled;
 }
 
 bool ProjectSegConvertStatus::isAllFinished() const {

@@ -236,7 +236,7 @@ FocusScope {
     }
 
     function togglePlay() {
-        if (projectModel.isConverting || !projectModel.isOpened)
+        if ((projectModel.isConverting && !playingAll) || !projectModel.isOpened)
             return
         if (!playingAll)
             projectModel.playAll()
@@ -247,10 +247,10 @@ FocusScope {
     function stop() {
         if (playingAll)
             projectModel.stopPlayingAll()
-        else if (projectModel.isConverting)
-            projectModel.cancelConvert()
         else if (projectModel.previewingSegId !== 0)
             projectModel.stopPreview()
+        else if (projectModel.isConverting)
+            projectModel.cancelConvert()
     }
 
     focus: true
@@ -299,7 +299,7 @@ FocusScope {
         id: playShortcut
 
         sequence: "Space"
-        enabled: page.keysForPage && segList.count > 0 && !projectModel.isConverting
+        enabled: page.keysForPage && segList.count > 0 && (!projectModel.isConverting || page.playingAll)
         onActivated: page.togglePlay()
     }
     Shortcut {

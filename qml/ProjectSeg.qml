@@ -43,7 +43,8 @@ FocusScope {
     }
 
     function pressBadge() {
-        if (segid === 0 || !dmodel || dmodel.isConverting || playingAll)
+        // A preview converts as it plays: its stop button stays live.
+        if (segid === 0 || !dmodel || ((dmodel.isConverting || playingAll) && !previewing))
             return
         row.forceActiveFocus()
         if (previewing)
@@ -194,7 +195,7 @@ FocusScope {
                         anchors.fill: parent
                         radius: width / 2
                         color: row.spkcolor
-                        visible: !row.isSegConverting
+                        visible: !row.isSegConverting || row.previewing
 
                         Image {
                             objectName: "segBadgeIcon"
@@ -218,7 +219,7 @@ FocusScope {
                     Project_BusyIndicator {
                         objectName: "segBusy"
                         anchors.fill: parent
-                        visible: row.isSegConverting
+                        visible: row.isSegConverting && !row.previewing
                     }
                 }
                 Text {

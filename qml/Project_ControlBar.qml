@@ -3,8 +3,10 @@ import QtQuick.Controls 2.12
 import QtQml 2.15
 
 // The editor's bottom bar: the project settings and play-all with its time and position or, while a
-// conversion runs, its progress with Cancel. The position slider follows the model; only a move made
-// by the user asks for a seek (seekRequested), never the slider's own updates.
+// conversion runs, its progress with Cancel. Play-all converts as it plays, so while it plays the bar
+// keeps its controls and says when it waits for audio still being prepared. The position slider
+// follows the model; only a move made by the user asks for a seek (seekRequested), never the slider's
+// own updates.
 Rectangle {
     id: bar
 
@@ -16,6 +18,7 @@ Rectangle {
     readonly property bool converting: dmodel !== null && dmodel.isConverting
     readonly property bool playingAll: dmodel !== null && dmodel.playingSegId !== 0
     readonly property bool paused: dmodel !== null && dmodel.playingPaused
+    readonly property bool preparing: playingAll && dmodel.playingPreparing
     // Play-all needs something to play.
     property bool canPlay: true
 
@@ -36,7 +39,7 @@ Rectangle {
         anchors.fill: parent
         anchors.leftMargin: 20
         anchors.rightMargin: 20
-        visible: !bar.converting
+        visible: !bar.converting || bar.playingAll
 
         ControlBarIconBtn {
             objectName: "settingsButton"
@@ -107,7 +110,7 @@ Rectangle {
 
                     objectName: "playingSlider"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - timeText.width - parent.spacing
+                    width: parent.width - timeText.width - lengthText.width - 2 * parent.spacing
                     height: 16
                     padding: 0
                     from: 0
@@ -123,6 +126,18 @@ Rectangle {
                             bar.seekRequested(Math.round(value))
                     }
                 }
+                // "~" marks a length that is partly estimated from text not converted yet.
+                Text {
+                    id: lengthText
+
+                    objectName: "playingLength"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: bar.preparing ? qsTr("Preparing...") : (bar.dmodel ? bar.dmodel.playingLengthDisplay : "")
+                    textFormat: Text.PlainText
+                    color: bar.preparing ? MAIN_COLOR : TEXTCOLOR_MAIN2
+                    font.family: FONTFAMILY_MAIN
+                    font.pixelSize: FONTSIZE_SUB
+                }
                 // While the handle is held the slider shows the user's position, not the player's.
                 Binding {
                     target: slider
@@ -137,7 +152,7 @@ Rectangle {
     Column {
         objectName: "controlBarConverting"
         anchors.centerIn: parent
-        visible: bar.converting
+        visible: bar.converting && !bar.playingAll
         spacing: 6
 
         Row {

@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
     StallMeter meter;
     QElapsedTimer converting;
     converting.start();
+    // Play-all converts the whole project while it plays; the figure is the conversion's.
     model.playAll();
-    waitUntil([&]() { return model.playingSegId() != 0; }, 3600 * 1000);
+    waitUntil([&]() { return !model.isConverting(); }, 3600 * 1000);
     const double modelMs = msSince(converting);
     const double stallMs = meter.worstMs();
     const double busyMs = meter.worstBusyMs();

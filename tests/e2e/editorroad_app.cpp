@@ -231,6 +231,12 @@ private:
                 QStringLiteral("play-all"), [&] { return modelValue("playingSegId").toInt() != 0; }, 60000)) {
             return false;
         }
+        // Play-all converts as it plays; once both paragraphs are converted a seek lands where asked.
+        if (!waitFor(
+                QStringLiteral("the conversion"), [&] { return !modelValue("isConverting").toBool(); },
+                60000)) {
+            return false;
+        }
         const int firstSeg = row(0)->property("segid").toInt();
         // Near the end of the slider the second paragraph is heard.
         QQuickItem* slider = item(QStringLiteral("playingSlider"));

@@ -222,7 +222,9 @@ TEST_F(ProjectModelConvertTest, AMissingVoiceGivesOneEscapedErrorAndConvertsNoth
               "Voice &lt;i&gt;Gamma&lt;/i&gt;(English) is unavailable. Please select another voice.");
     EXPECT_EQ(counter->load(), starts);
     EXPECT_FALSE(model_->isConverting());
-    EXPECT_TRUE(playing.isEmpty());
+    // Play-all started at once and ends without a sound.
+    ASSERT_TRUE(waitUntil([&]() { return model_->playingSegId() == 0; }));
+    EXPECT_EQ(playing, (QList<int>{rowId(0), 0}));
 }
 
 TEST_F(ProjectModelConvertTest, FailingWorkersGiveOneError) {
@@ -261,7 +263,7 @@ TEST_F(ProjectModelConvertTest, AWorkerThatCannotStartStopsTheConversionAtOnce) 
     EXPECT_FALSE(model_->isConverting());
 }
 
-TEST_F(ProjectModelConvertTest, CancelRecordsWhatFinishedAndRunsNoFollowUp) {
+TEST_F(ProjectModelConvertTest, CancelRecordsWhatFinishedAndPlayAllEndsAfterIt) {
     ASSERT_TRUE(openModel(makeProject({"A one. A two.", "B one. B two.", "C one. C two.", "D one. D two."})));
     sleep(1);
     QList<int> playing;
@@ -279,7 +281,7 @@ TEST_F(ProjectModelConvertTest, CancelRecordsWhatFinishedAndRunsNoFollowUp) {
     EXPECT_FALSE(model_->isConverting());
     EXPECT_EQ(model_->convertingProgress(), "");
     EXPECT_TRUE(boxes_.empty());
-    EXPECT_TRUE(playing.isEmpty());
+    ASSERT_TRUE(waitUntil([&]() { return model_->playingSegId() == 0; }, 30000));
     int recorded = 0;
     for (const ProjectSeg& seg : stored()) {
         recorded += seg.converted > 0 ? 1 : 0;
@@ -303,14 +305,15 @@ TEST_F(ProjectModelConvertTest, AConversionThatReplacesAnotherCountsOnlyItsOwnRe
     model_->previewSeg(0);
     ASSERT_TRUE(waitUntil([&]() { return previewing.contains(second); }, 60000));
     ASSERT_TRUE(waitQuiet());
-    EXPECT_EQ(previewing.first(), second);
+    // The first preview sounded from the start and ended when the second replaced it.
+    EXPECT_EQ(previewing.mid(0, 3), (QList<int>{rowId(0), 0, second}));
     EXPECT_FALSE(progress_.over100);
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(storedSeg(rowId(0)).converted, 0); // its sentences never all arrived
     EXPECT_GT(storedSeg(second).converted, 0);
 }
 
-TEST_F(ProjectModelConvertTest, ClosingDuringAConversionWaitsForTheWorkersAndPlaysNothing) {
+TEST_F(ProjectModelConvertTest, ClosingDuringAConversionWaitsForTheWorkersAndEndsThePreview) {
     ASSERT_TRUE(openModel(makeProject({"One. Two. Three. Four. Five."})));
     sleep(1);
     QSignalSpy closed(model_.get(), &ProjectModel::closeTodo);
@@ -326,7 +329,9 @@ TEST_F(ProjectModelConvertTest, ClosingDuringAConversionWaitsForTheWorkersAndPla
     spinFor(1000);
     EXPECT_EQ(closed.count(), 1);
     EXPECT_TRUE(boxes_.empty());
-    EXPECT_TRUE(previewing.isEmpty());
+    // The preview sounded as it converted; closing ended it.
+    EXPECT_TRUE(previewing.isEmpty() || previewing.endsWith(0));
+    EXPECT_EQ(model_->previewingSegId(), 0);
     model_.reset();
 }
 
@@ -354,13 +359,11 @@ TEST_F(ProjectModelConvertTest, ASegmentWithoutTextLosesItsOldAudio) {
     ASSERT_TRUE(waitQuiet());
     sleep(1);
     model_->playAll();
-    ASSERT_TRUE(waitUntil([&]() { return model_->playingSegId() != 0; }, 60000));
+    ASSERT_TRUE(waitQuiet());
     model_->stopPlayingAll();
     const ProjectSeg emptied = storedSeg(rowId(0));
     EXPECT_EQ(emptied.text, "");
     EXPECT_FALSE(fs::exists(segWav(rowId(0))));
     EXPECT_EQ(emptied.seconds, 0);
     EXPECT_GT(emptied.converted, emptied.modified);
-    // The joined audio is the other segment's alone.
-    EXPECT_EQ(fs::file_size(folder_ + "/audio/audio.wav"), fs::file_size(segWav(rowId(1))));
 }

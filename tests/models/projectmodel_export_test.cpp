@@ -211,4 +211,29 @@ TEST_F(ProjectModelExportTest, DestroyingTheModelDuringAPdfExportDoesNotHang) {
     EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_F(ProjectModelExportTest, AudioConvertedForListeningIsNotConvertedAgainForExport) {
+    ASSERT_TRUE(openModel(makeProject({"First segment. It has two sentences.", "Second segment."})));
+    sleep(1);
+    model_->playAll();
+    ASSERT_TRUE(waitQuiet()); // converted while it plays
+    model_->stopPlayingAll();
+    const std::vector<ProjectSeg> listened = stored();
+    for (const ProjectSeg& seg : listened) {
+        ASSERT_GT(seg.converted, seg.modified) << seg.id;
+    }
+    sleep(1); // a conversion now would record a later time
+    QStringList progress;
+    QObject::connect(model_.get(), &ProjectModel::convertingProgressChanged,
+                     [&]() { progress << model_->convertingProgress(); });
+    EXPECT_EQ(exportWith(options(0, "WAV", 1)), exported());
+    const std::vector<ProjectSeg> exportedSegs = stored();
+    ASSERT_EQ(exportedSegs.size(), listened.size());
+    for (size_t i = 0; i < listened.size(); ++i) {
+        EXPECT_EQ(exportedSegs[i].converted, listened[i].converted) << listened[i].id;
+    }
+    EXPECT_FALSE(progress.join(' ').contains('%')) << progress.join(' ').toStdString(); // no sentence ran
+    EXPECT_EQ(fs::file_size(dated() / "audio.wav"),
+              fs::file_size(segWav(rowId(0))) + fs::file_size(segWav(rowId(1))) - 44);
+}
+
 #include "projectmodel_export_test.moc"

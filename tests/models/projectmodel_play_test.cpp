@@ -1,13 +1,17 @@
 // Previewing and playing the whole project through the audio player (SDL's silent driver plays in real
-// time), and the mapping of a position to the segment heard.
+// time): both sound while the rest converts, and what they sound is exactly the converted audio.
 #include "tests/models/projectmodel_fixture.h"
 
+#include "common/qt_osdirs.h"
 #include "tests/support/eventloop.h"
+#include "tests/support/testvoices.h"
 
 #include <QSignalSpy>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -36,35 +40,197 @@ TEST(ProjectModelPlaying, PositionToSegment) {
     EXPECT_EQ(ProjectModel::playingSegAt({}, 0), 0);
 }
 
-TEST_F(ProjectModelTest, PlayAllJoinsTheSegmentsAndFollowsTheOneHeard) {
-    ASSERT_TRUE(openModel(makeProject({"One two three four.", "Five six seven eight."})));
-    const int first = rowId(0);
-    const int second = rowId(1);
+namespace {
+
+// What playback sounded, sample by sample, as the system format's 16-bit values.
+class HeardAudio {
+public:
+    std::function<void(const float*, size_t)> tap() {
+        return [this](const float* samples, size_t count) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (size_t i = 0; i < count; ++i) {
+                samples_.push_back(static_cast<int16_t>(std::lround(samples[i] * 32768.0f)));
+            }
+        };
+    }
+    std::vector<int16_t> samples() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return samples_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<int16_t> samples_;
+};
+
+// The samples of segment files joined in order, as joining them into one file gives them.
+std::vector<int16_t> joinedSamples(const std::vector<std::string>& wavs) {
+    std::vector<int16_t> out;
+    for (const std::string& wav : wavs) {
+        const std::string bytes = fileBytes(wav);
+        EXPECT_GT(bytes.size(), 44u) << wav;
+        for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+            out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                               (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class ProjectModelPlayTest : public ProjectModelTest {
+protected:
+    // Gives segment `row` a voice of its own through the voice dialog.
+    void setVoice(int row, const LocalVoice& voice) {
+        model_->segSetting(row);
+        ASSERT_TRUE(waitUntil([&]() { return !model_->currentSettingSeg().isEmpty(); }));
+        model_->okSegSetting(row, false, voice, 1.0f);
+        ASSERT_TRUE(waitUntil([&]() { return model_->currentSettingSeg().isEmpty(); }));
+    }
+    // Sound has reached the output: the stream has played samples.
+    bool sounding() const { return model_->playingSegId() != 0 && !model_->playingPreparing(); }
+
+    HeardAudio heard_;
+};
+
+TEST_F(ProjectModelPlayTest, PlayAllSoundsWhileTheRestIsStillConverting) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 8; ++i) {
+        texts.push_back("The keeper climbed the steps. He lit the great lamp. The boats came home.");
+    }
+    ASSERT_TRUE(openModel(makeProject(texts)));
+    QList<bool> preparing;
+    QObject::connect(model_.get(), &ProjectModel::playingPreparingChanged,
+                     [&]() { preparing << model_->playingPreparing(); });
+    model_->playAll();
+    // At once: playing, waiting for its first sentence.
+    EXPECT_EQ(model_->playingSegId(), rowId(0));
+    EXPECT_TRUE(model_->playingPreparing());
+    ASSERT_TRUE(waitUntil([&]() { return sounding(); }, 60000));
+    EXPECT_FALSE(fs::exists(segWav(rowId(7))));
+    EXPECT_EQ(storedSeg(rowId(7)).converted, 0);
+    EXPECT_TRUE(model_->isConverting());
+    // The whole length is an estimate until the text is converted.
+    ASSERT_TRUE(waitUntil([&]() { return !model_->playingLengthDisplay().isEmpty(); }));
+    EXPECT_TRUE(model_->playingLengthDisplay().startsWith('~'))
+        << model_->playingLengthDisplay().toStdString();
+    model_->stopPlayingAll();
+    EXPECT_EQ(preparing.first(), true);
+    EXPECT_TRUE(preparing.contains(false));
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(ProjectModelPlayTest, PlayAllSoundsExactlyTheJoinedAudioInOrder) {
+    ASSERT_TRUE(openModel(
+        makeProject({"One two three. Four five six.", "Seven eight nine ten.", "Eleven. Twelve."})));
     sleep(1);
+    const std::vector<int> ids = {rowId(0), rowId(1), rowId(2)};
+    // The middle segment is current and plays from its file; the others convert as they play.
+    model_->previewSeg(1);
+    ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == ids[1]; }, 60000));
+    ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == 0; }, 60000));
+    ASSERT_TRUE(waitQuiet());
+    const int64_t middleConverted = storedSeg(ids[1]).converted;
+    ASSERT_GT(middleConverted, 0);
     QList<int> playing;
-    QList<int> focus;
     QObject::connect(model_.get(), &ProjectModel::playingSegIdChanged,
                      [&]() { playing << model_->playingSegId(); });
-    QObject::connect(model_.get(), &ProjectModel::focusSegIdChanged,
-                     [&]() { focus << model_->focusSegId(); });
+    model_->setPlaybackTap(heard_.tap());
     model_->playAll();
-    ASSERT_TRUE(waitUntil([&]() { return playing.contains(second); }, 60000));
-    ASSERT_TRUE(waitUntil([&]() { return focus.endsWith(second); }));
     ASSERT_TRUE(waitUntil([&]() { return playing.endsWith(0); }, 60000));
-    // In order, each once (a tick may come late on a loaded machine, but never goes back).
-    EXPECT_EQ(playing.first(), first);
-    EXPECT_EQ(playing.count(first), 1);
-    EXPECT_EQ(playing.count(second), 1);
-    EXPECT_LT(playing.indexOf(first), playing.indexOf(second));
-    EXPECT_TRUE(focus.contains(first));
-    EXPECT_NE(model_->playingTimeDisplay(), "00:00:00");
-    EXPECT_GT(model_->playingProgress(), 0);
-    // audio.wav holds both segment files' audio, in order, behind one header.
-    const std::string joined = fileBytes(folder_ + "/audio/audio.wav");
-    const std::string a = fileBytes(segWav(first));
-    const std::string b = fileBytes(segWav(second));
-    ASSERT_EQ(joined.size(), a.size() + b.size() - 44);
-    EXPECT_EQ(joined.substr(44), a.substr(44) + b.substr(44));
+    const std::vector<int16_t> expected = joinedSamples({segWav(ids[0]), segWav(ids[1]), segWav(ids[2])});
+    const std::vector<int16_t> got = heard_.samples();
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+    EXPECT_EQ(storedSeg(ids[1]).converted, middleConverted); // played from its file, not converted again
+    // The heard segment follows the sound, forwards only.
+    EXPECT_EQ(playing.first(), ids[0]);
+    EXPECT_TRUE(playing.contains(ids[2]));
+    for (int id : ids) {
+        EXPECT_LE(playing.count(id), 1) << id;
+    }
+    EXPECT_EQ(model_->playingLengthDisplay(), ProjectModel::playingTimeText(expected.size() / 22050.0));
+    EXPECT_EQ(model_->playbackUnderruns(), 0) << "the project converts far faster than it plays";
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(ProjectModelPlayTest, StopWhileStreamingEndsTheConversionAndKeepsWhatFinished) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 6; ++i) {
+        texts.push_back("The keeper climbed the steps. He lit the great lamp. The boats came home.");
+    }
+    ASSERT_TRUE(openModel(makeProject(texts)));
+    model_->playAll();
+    ASSERT_TRUE(waitUntil([&]() { return sounding(); }, 60000));
+    model_->stopPlayingAll();
+    EXPECT_EQ(model_->playingSegId(), 0);
+    EXPECT_FALSE(model_->playingPreparing());
+    EXPECT_FALSE(model_->isConverting());
+    ASSERT_TRUE(waitQuiet());
+    spinFor(1500); // workers that were running report, and are joined
+    auto recorded = [this]() {
+        int n = 0;
+        for (const ProjectSeg& seg : stored()) {
+            if (seg.converted > 0) {
+                ++n;
+                EXPECT_TRUE(fs::exists(segWav(seg.id))) << seg.id;
+                EXPECT_GT(seg.seconds, 0) << seg.id;
+            }
+        }
+        return n;
+    };
+    const int kept = recorded();
+    EXPECT_LT(kept, 6);
+    spinFor(1500);
+    EXPECT_EQ(recorded(), kept); // nothing goes on converting
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(ProjectModelPlayTest, AFailingSentenceStopsPlayAllWithItsMessageAfterWhatPlayed) {
+    TestVoiceSpec spec;
+    spec.uid = "voice-broken";
+    std::string err;
+    ASSERT_TRUE(makeTestVoice(voicesRoot(), spec, err)) << err;
+    LocalVoice broken;
+    ASSERT_TRUE(findLocalVoice("voice-broken", 0, broken));
+    std::ofstream(broken.modelPath, std::ios::trunc) << "not a model";
+    ASSERT_TRUE(openModel(makeProject({"First one. First two.", "Second one.", "Third fails.", "Fourth."})));
+    setVoice(2, broken);
+    const std::vector<int> ids = {rowId(0), rowId(1), rowId(2)};
+    model_->setPlaybackTap(heard_.tap());
+    model_->playAll();
+    ASSERT_TRUE(waitUntil([&]() { return !boxes_.empty(); }, 60000));
+    EXPECT_TRUE(boxText(0).startsWith("An error occurred.")) << boxText(0).toStdString();
+    ASSERT_TRUE(waitUntil([&]() { return model_->playingSegId() == 0; }, 60000));
+    ASSERT_TRUE(waitQuiet());
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_GT(storedSeg(ids[0]).converted, 0);
+    EXPECT_GT(storedSeg(ids[1]).converted, 0);
+    EXPECT_EQ(storedSeg(ids[2]).converted, 0);
+    // Everything before the failure played, and nothing after it.
+    const std::vector<int16_t> expected = joinedSamples({segWav(ids[0]), segWav(ids[1])});
+    const std::vector<int16_t> got = heard_.samples();
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+}
+
+TEST_F(ProjectModelPlayTest, PreviewOfALongSegmentSoundsBeforeItIsConverted) {
+    std::string text;
+    for (int i = 0; i < 30; ++i) {
+        text += "The keeper climbed the steps and lit the great lamp. ";
+    }
+    ASSERT_TRUE(openModel(makeProject({text})));
+    const int id = rowId(0);
+    model_->previewSeg(0);
+    EXPECT_TRUE(model_->playingPreparing());
+    ASSERT_TRUE(
+        waitUntil([&]() { return model_->previewingSegId() == id && !model_->playingPreparing(); }, 60000));
+    EXPECT_FALSE(fs::exists(segWav(id)));
+    EXPECT_TRUE(model_->isSegConverting(0));
+    model_->stopPreview();
+    ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == 0; }));
+    EXPECT_FALSE(model_->isConverting());
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -110,13 +276,12 @@ TEST_F(ProjectModelTest, AnotherPreviewReplacesThePlayingOne) {
     EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(ProjectModelTest, PlayAllOfAnEmptyProjectWritesAnEmptyFileAndPlaysNothing) {
+TEST_F(ProjectModelTest, PlayAllOfAnEmptyProjectPlaysNothing) {
     ASSERT_TRUE(openModel(makeProject({})));
     QSignalSpy playing(model_.get(), &ProjectModel::playingSegIdChanged);
     model_->playAll();
     ASSERT_TRUE(waitQuiet());
     spinFor(300);
-    EXPECT_EQ(fs::file_size(folder_ + "/audio/audio.wav"), 44u);
     EXPECT_EQ(playing.count(), 0);
     EXPECT_TRUE(boxes_.empty());
 }

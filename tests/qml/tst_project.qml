@@ -318,40 +318,32 @@ TestCase {
         return false
     }
 
-    function test_rowsAreLockedWhileConvertingAndPlayingAll() {
+    function test_rowsAreLockedWhilePlayingAllConvertsAsItPlays() {
         var p = openProject(longTexts(4))
         var bar = item("controlBar", p)
         mouseClick(item("playAllButton", bar))
+        // At once: the play controls, waiting for the first sentence; converting goes on behind.
         verify(model().isConverting)
-        // Converting: progress and Cancel instead of the play controls, busy rows, nothing editable.
-        verify(item("controlBarConverting", bar).visible)
-        verify(!item("controlBarPlay", bar).visible)
-        tryVerify(function () {
-            return /^Converting\.\.\.\d+%$/.test(item("convertingProgress", bar).text)
-        }, 10000)
+        verify(model().playingSegId !== 0)
+        verify(item("controlBarPlay", bar).visible)
+        verify(!item("controlBarConverting", bar).visible)
+        verify(item("pauseButton", bar).visible)
+        verify(item("stopButton", bar).visible)
+        verify(!item("playAllButton", bar).visible)
+        verify(item("playingSlider", bar).visible)
         verify(!item("exportButton", p).enabled)
-        tryVerify(function () {
-            return anyRow(function (r) {
-                return item("segBusy", r).visible && !item("segBadge", r).visible
-            })
-        }, 10000)
         for (var i = 0; i < p.segList.count; ++i)
             verify(editor(i).readOnly, "row " + i + " editable while converting")
         mouseMove(row(1), 10, 10)
         wait(50)
         verify(!item("segMenuButton", row(1)).visible)
-        // Playing all: the heard row is highlighted and centred; still nothing editable.
+        // Sounding: the heard row is highlighted and centred; the length is an estimate meanwhile.
         tryVerify(function () {
-            return model().playingSegId !== 0
+            return !model().playingPreparing
         }, 60000)
-        verify(!anyRow(function (r) {
-            return item("segBusy", r).visible
-        }))
-        verify(item("pauseButton", bar).visible)
-        verify(item("stopButton", bar).visible)
-        verify(!item("playAllButton", bar).visible)
-        verify(item("playingSlider", bar).visible)
-        tryCompare(item("playingTime", bar), "text", "00:00:00")
+        tryVerify(function () {
+            return /^~?\d\d:\d\d:\d\d$/.test(item("playingLength", bar).text)
+        }, 5000)
         var heard = row(p.rowOfSeg(model().playingSegId))
         compare(item("segBubble", heard).source, Qt.resolvedUrl("qrc:/res/bb1_2.png"))
         compare(p.segList.currentIndex, heard.idx)
@@ -370,6 +362,7 @@ TestCase {
         verify(!model().playingPaused)
         mouseClick(item("stopButton", bar))
         compare(model().playingSegId, 0)
+        verify(!model().isConverting)
         verify(item("playAllButton", bar).visible)
         verify(!editor(0).readOnly)
     }
@@ -381,8 +374,9 @@ TestCase {
         seeks.target = bar
         seeks.clear()
         mouseClick(item("playAllButton", bar))
+        // Converted by now, so the seek lands exactly where asked.
         tryVerify(function () {
-            return model().playingSegId !== 0 && model().playingProgress > 0
+            return model().playingSegId !== 0 && model().playingProgress > 0 && !model().isConverting
         }, 60000)
         var slider = item("playingSlider", bar)
         var first = model().playingProgress
@@ -414,18 +408,19 @@ TestCase {
         compare(item("segBadgeIcon", row(1)).source, Qt.resolvedUrl("qrc:/res/btn_play2.png"))
     }
 
-    function test_cancelStopsTheConversionWithoutPlaying() {
+    function test_stopWhilePreparingEndsPlayAllAndItsConversion() {
         var p = openProject(longTexts(6))
         var bar = item("controlBar", p)
         mouseClick(item("playAllButton", bar))
         verify(model().isConverting)
-        mouseClick(item("cancelConvertButton", bar))
-        tryVerify(function () {
-            return !model().isConverting && !model().isLoading
-        }, 30000)
-        wait(300)
+        compare(item("playingLength", bar).text, "Preparing...")
+        waitForRendering(bar)
+        mouseClick(item("stopButton", bar))
         compare(model().playingSegId, 0)
+        verify(!model().isConverting)
         verify(item("controlBarPlay", bar).visible)
+        verify(item("playAllButton", bar).visible)
+        wait(300)
         compare(win.msgPresenter.boxes.length, 0)
     }
 
