@@ -171,6 +171,13 @@ void ProjectModel::requestFocus(int segId, int cursor) {
         kFocusDelayMs, thread());
 }
 
+void ProjectModel::moveFocus(int segId, int cursor) {
+    // At once, in the step that changed the rows: a key pressed after it lands where the user looks.
+    setFocusSegTextCursor(cursor);
+    setFocusSegId(0);
+    setFocusSegId(segId);
+}
+
 void ProjectModel::whenWorkersIdle(std::function<void()> then) {
     workers_->whenIdle(std::move(then));
 }

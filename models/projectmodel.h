@@ -178,6 +178,7 @@ private:
         int inFlight = 0;
         QString sentText; // text of the newest store on its way
         bool refresh = false;
+        bool failureShown = false; // a failed store was explained; later failures of this typing are not
     };
     using SegSelector = std::function<std::vector<int>()>;
     using ConversionDone = std::function<void(const ConversionOutcome&)>;
@@ -191,6 +192,7 @@ private:
     void beginBusy();
     void endBusy();
     void requestFocus(int segId, int cursor);
+    void moveFocus(int segId, int cursor);
     void whenWorkersIdle(std::function<void()> then);
     void finishClose();
     void showError(const QString& richMessage);
@@ -208,6 +210,8 @@ private:
     void applyStoredText(int segId, bool atEnd, const ProjectStoreResult& result);
     void continuePlaceholder(const QString& firstText, const QString& laterText);
     void storeMerge(int segId, const QString& text);
+    void applyMerge(int prevId, int segId, const QString& mergedText, const ProjectStoreResult& result);
+    void keepFailedText(int segId, bool atEnd, const std::string& error);
     void resumeWaitingMerges();
     void removeSegConfirmed(int segId);
     void replaceSeg(const ProjectSeg& seg);

@@ -109,14 +109,24 @@ AssembleResult assembleJob(ProjectModelBackend& b, const SegmentPlan& plan) {
             inputs.push_back(wav);
         }
     }
+    // Joined under a name of its own: the segment's file is replaced only by audio that is still current.
+    const std::string joined = plan.segWav + ".new";
     double seconds = 0;
-    if (!tts_merge(inputs, plan.segWav, seconds, r.error)) {
+    if (!tts_merge(inputs, joined, seconds, r.error)) {
         r.ok = false;
         return r;
     }
     tsfsys::removeAll(sentenceDir, ec);
     if (b.version(plan.segId) != plan.version) {
-        return r; // changed while it was converted: this audio is not the segment's any more
+        tsfsys::remove(joined, ec); // changed while it was converted: this audio is not the segment's
+        return r;
+    }
+    tsfsys::rename(joined, plan.segWav, ec);
+    if (ec) {
+        r.ok = false;
+        r.error = ec.message() + " (" + plan.segWav + ")";
+        tsfsys::remove(joined, ec);
+        return r;
     }
     ProjectSeg seg = *b.find(plan.segId);
     if (!b.project->db.updateConverted(seg, seconds, static_cast<int>(plan.sentences.size()))) {

@@ -4,13 +4,25 @@
 // older one change nothing.
 #include "models/projectmodel.h"
 
+#include "common/messageboxcontext.h"
 #include "models/projectmodelconversion.h"
+#include "project/projectdb.h"
 
 #include <QTimer>
 
 namespace {
 
 constexpr int kPlayTickMs = 500;
+
+// A segment emptied of text has no audio: there is nothing to preview.
+bool hasSpeech(const ConversionOutcome& outcome, int segId) {
+    for (const ProjectSeg& seg : outcome.segs) {
+        if (seg.id == segId) {
+            return !trim_text(seg.text).empty();
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -47,6 +59,11 @@ void ProjectModel::previewSeg(int idx) {
                 [this, segId, generation](const ConversionOutcome& outcome) {
                     auto wav = outcome.segWavs.find(segId);
                     if (generation != previewGeneration_ || wav == outcome.segWavs.end()) {
+                        return;
+                    }
+                    if (!hasSpeech(outcome, segId)) {
+                        MessageBoxContext::global()->alert(QString(),
+                                                           tr("This segment has no text to play."));
                         return;
                     }
                     player_.play(

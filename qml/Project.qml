@@ -106,9 +106,15 @@ FocusScope {
     function focusRow(row, cursor, centred) {
         if (row < 0 || row >= segList.count)
             return
+        // Rows the model has just added are laid out first, so the row is the one meant (before that,
+        // the view still has the former row at that place).
+        var segId = segList.model.data(segList.model.index(row, 0), 1)
+        var item = segList.itemAtIndex(row)
+        if (!item || item.segid !== segId)
+            segList.forceLayout()
         segList.currentIndex = row
         segList.positionViewAtIndex(row, centred ? ListView.Center : ListView.Contain)
-        var item = rowItem(row)
+        item = rowItem(row)
         if (!item)
             return
         if (keysForPage)
@@ -269,7 +275,8 @@ FocusScope {
             page.runToClose()
         }
         onIsOpenedChanged: page.updatePlaceholder()
-        onFocusSegIdChanged: page.followFocusRequest()
+        // Right after the change has been handled (the view lays the new rows out then), before any key.
+        onFocusSegIdChanged: Qt.callLater(page.followFocusRequest)
         onPlayingSegIdChanged: page.followPlaying()
         onCurrentSettingSegChanged: page.syncSegSetting()
         onProjSettingInfoChanged: page.syncProjSetting()

@@ -26,6 +26,8 @@ FocusScope {
     readonly property bool previewing: segid !== 0 && dmodel !== null && dmodel.previewingSegId === segid
     readonly property bool heard: segid !== 0 && dmodel !== null && dmodel.playingSegId === segid
     readonly property alias editor: editor
+    // A row without text has nothing to play.
+    readonly property bool blank: editor.text.trim().length === 0
     // The open row menu, if any.
     property var menu: null
 
@@ -43,7 +45,7 @@ FocusScope {
     }
 
     function pressBadge() {
-        if (segid === 0 || !dmodel || dmodel.isConverting || playingAll)
+        if (segid === 0 || !dmodel || dmodel.isConverting || playingAll || (blank && !previewing))
             return
         row.forceActiveFocus()
         if (previewing)
@@ -195,6 +197,7 @@ FocusScope {
                         radius: width / 2
                         color: row.spkcolor
                         visible: !row.isSegConverting
+                        opacity: row.blank && row.segid !== 0 ? 0.4 : 1
 
                         Image {
                             objectName: "segBadgeIcon"
@@ -207,11 +210,12 @@ FocusScope {
                         MouseArea {
                             anchors.fill: parent
                             hoverEnabled: true
-                            cursorShape: row.segid !== 0 ? Qt.PointingHandCursor : Qt.ArrowCursor
+                            cursorShape: row.segid !== 0 && !row.blank ? Qt.PointingHandCursor : Qt.ArrowCursor
                             onPressed: row.pressBadge()
 
                             MyToolTip {
-                                text: qsTr("IDS_SEG_PLAY")
+                                objectName: "segBadgeTip"
+                                text: row.blank ? qsTr("Nothing to play: the segment has no text") : qsTr("IDS_SEG_PLAY")
                             }
                         }
                     }

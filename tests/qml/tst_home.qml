@@ -83,7 +83,7 @@ TestCase {
         mouseClick(item("formOk", form))
         compare(win.msgPresenter.boxes.length, 1)
         var box = win.msgPresenter.boxes[0]
-        compare(box.request.msg, "The default voice is empty.")
+        compare(box.request.msg, "Choose a default voice.")
         compare(box.parent, form.parent)
         verify(form.z <= box.z)
         mouseClick(item("messageButton0", box))

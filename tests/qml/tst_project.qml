@@ -248,8 +248,56 @@ TestCase {
             tryVerify(function () {
                 return editor(0).activeFocus
             })
-            compare(editor(0).cursorPosition, 3)
+            // At the join, where the merged text begins.
+            compare(editor(0).cursorPosition, 2)
         }
+    }
+
+    // Keys typed as soon as the rows change land where the user looks: in the new row after a split,
+    // at the join after a merge; none is lost and Space is a space, not Play All.
+    function test_keysRightAfterASplitOrAMergeStayInTheText() {
+        var p = openProject(["Hello", "end"])
+        var e = clickEditor(0)
+        e.cursorPosition = e.length
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_W)
+        keyClick(Qt.Key_O)
+        tryCompare(p.segList, "count", 3, 5000)
+        keyClick(Qt.Key_X)
+        keyClick(Qt.Key_Y)
+        waitStored()
+        compare(storedTexts(), ["Hello", "woxy", "end"])
+        compare(texts(), ["Hello", "woxy", "end"])
+        verify(editor(1).activeFocus)
+
+        editor(2).forceActiveFocus()
+        editor(2).cursorPosition = 0
+        keyClick(Qt.Key_Backspace)
+        tryCompare(p.segList, "count", 2, 5000)
+        keyClick(Qt.Key_A)
+        keyClick(Qt.Key_Space)
+        waitStored()
+        compare(storedTexts(), ["Hello", "woxy a end"])
+        compare(texts(), ["Hello", "woxy a end"])
+        verify(editor(1).activeFocus)
+        compare(editor(1).cursorPosition, 7)
+        verify(!model().isConverting)
+        compare(model().playingSegId, 0)
+    }
+
+    function test_aRowWithoutTextHasNothingToPlay() {
+        var p = openProject(["one", "two"])
+        var e = clickEditor(1)
+        e.selectAll()
+        keyClick(Qt.Key_Delete)
+        waitStored()
+        compare(item("segBadgeTip", row(1)).text, "Nothing to play: the segment has no text")
+        compare(item("segBadgeTip", row(0)).text, "Play")
+        mouseClick(item("segBadge", row(1)))
+        wait(300)
+        verify(!model().isConverting)
+        compare(model().previewingSegId, 0)
+        compare(win.msgPresenter.boxes.length, 0)
     }
 
     function test_typingThenClickingAnotherRowKeepsTheText() {
