@@ -25,6 +25,7 @@ class ProjectModelBackend;
 class ProjectModelWorkers;
 class QAbstractItemModel;
 class QTimer;
+struct TTSExportContext;
 struct ConversionOutcome;
 struct ConversionRun;
 struct ProjectOpenResult;
@@ -57,6 +58,9 @@ class ProjectModel : public QObject {
     Q_PROPERTY(bool playingPaused READ playingPaused WRITE setPlayingPaused NOTIFY playingPausedChanged)
     Q_PROPERTY(QVariantMap projSettingInfo READ projSettingInfo WRITE setProjSettingInfo NOTIFY
                    projSettingInfoChanged)
+    // The options of this project's last export (the export options map without "seg_id"); empty
+    // before the first.
+    Q_PROPERTY(QVariantMap exportChoices READ exportChoices NOTIFY exportChoicesChanged)
 
 public:
     // One segment's stretch of the joined project audio.
@@ -104,6 +108,7 @@ public:
     void setPlayingPaused(bool value);
     QVariantMap projSettingInfo() const { return projSettingInfo_; }
     void setProjSettingInfo(const QVariantMap& value);
+    QVariantMap exportChoices() const { return exportChoices_; }
 
     Q_INVOKABLE void close();
     Q_INVOKABLE void open(const QString& path);
@@ -158,6 +163,7 @@ signals:
     void playingTimeDisplayChanged();
     void playingPausedChanged();
     void projSettingInfoChanged();
+    void exportChoicesChanged();
 
 private:
     struct BackendDeleter {
@@ -239,8 +245,14 @@ private:
     void applyDefaultVoice(const ProjectVoice& voice, const std::optional<LocalVoice>& installed);
     void refreshDefaultVoiceRows(const std::vector<std::pair<int, int64_t>>& modified);
     void startExport(const std::vector<ProjectSeg>& segs, const QVariantMap& settings);
+    void finishExport(const std::shared_ptr<TTSExportContext>& ctx, bool ok, bool cancelled, bool nothing,
+                      const std::string& error, const std::string& target);
+    void showExported(const QString& folder);
+    void cancelExport();
+    void rememberExportChoices(const QVariantMap& settings);
+    static QVariantMap exportChoicesFrom(const std::string& json);
 
-    std::unique_ptr<ProjectModelBackend, BackendDeleter> backend_; // project, projectThread, exportCtx
+    std::unique_ptr<ProjectModelBackend, BackendDeleter> backend_; // project and projectThread
     std::unique_ptr<ProjectModelWorkers, WorkersDeleter> workers_; // taskMgr, on a thread of its own
     PostToThreadHandler postHandler_;
     bool isClosing_ = false;
@@ -260,7 +272,9 @@ private:
     QVariantMap currentSettingSeg_;
     QVariantMap defaultVoice_;
     QVariantMap projSettingInfo_;
-    std::shared_ptr<ConversionRun> conversion_; // the current run; each run counts only its own results
+    QVariantMap exportChoices_;
+    std::shared_ptr<TTSExportContext> exportCtx_; // the running export, shared with the project thread
+    std::shared_ptr<ConversionRun> conversion_;   // the current run; each run counts only its own results
     QString convertingProgress_;
     AudioPlayer player_;
     QTimer* playTimer_ = nullptr;

@@ -373,6 +373,10 @@ void ProjectModel::cancelConvert() {
     if (convertTicks_ == 0 || closeRequested_) {
         return;
     }
+    if (exportCtx_) {
+        cancelExport();
+        return;
+    }
     const std::shared_ptr<ConversionRun> run = conversion_;
     if (run) {
         run->cancel();
@@ -381,17 +385,23 @@ void ProjectModel::cancelConvert() {
     workers_->clearPending();
     whenWorkersIdle([this, run]() {
         // What the running workers finished is joined and recorded before the controls come back.
-        backend_->job([](ProjectModelBackend&) { return true; },
-                      [this, run](bool) {
-                          endBusy();
-                          if (run == conversion_) {
-                              setConvertTicks(0);
-                              setConvertingProgress(QString());
-                              if (run) {
-                                  run->status.clear();
-                              }
-                          }
-                      });
+        backend_->job(
+            [](ProjectModelBackend& b) {
+                if (b.project) {
+                    removeSentenceFolders(*b.project);
+                }
+                return true;
+            },
+            [this, run](bool) {
+                endBusy();
+                if (run == conversion_) {
+                    setConvertTicks(0);
+                    setConvertingProgress(QString());
+                    if (run) {
+                        run->status.clear();
+                    }
+                }
+            });
     });
 }
 

@@ -53,6 +53,10 @@ public:
     // One row (id >= 0) or all rows (id < 0).
     bool voices(const std::function<void(const ProjectVoice&)>& callback, int id);
 
+    // A named value the project keeps (empty when it has none), and storing one.
+    bool setting(const std::string& key, std::string& value);
+    bool setSetting(const std::string& key, const std::string& value);
+
     // SQLite's message of the last failed operation.
     std::string lastError() const;
 

@@ -45,7 +45,10 @@ create index idx_voice_uid_spk on voice(uid, spk);
 
 // kUpgrades[i] takes a database of version i + 1 to version i + 2. Append only: a step that shipped is
 // never changed, since projects on users' disks went through it.
-const std::vector<const char*> kUpgrades = {};
+const std::vector<const char*> kUpgrades = {
+    // Named values kept with the project, such as the choices of its last export.
+    "create table setting (key TEXT PRIMARY KEY NOT NULL, value TEXT);",
+};
 
 const int kVersion = static_cast<int>(kUpgrades.size()) + 1;
 

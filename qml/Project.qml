@@ -63,7 +63,8 @@ FocusScope {
             return
         rememberFocus()
         exportDialog = exportComponent.createObject(overlayHost, {
-                                                        "segId": segId
+                                                        "segId": segId,
+                                                        "choices": projectModel.exportChoices
                                                     })
         exportDialog.next.connect(function (settings) {
             projectModel.exportSegs(settings)

@@ -391,3 +391,33 @@ TEST_F(ProjectModelConvertTest, PreviewingASegmentWithoutTextSaysSoAndPlaysNothi
     EXPECT_EQ(boxText(0), "This segment has no text to play.");
     EXPECT_EQ(previewing.count(), 0);
 }
+
+// Sentence folders wait for their segment's sentences; a conversion stopped by Cancel or by closing
+// leaves none of them behind.
+TEST_F(ProjectModelConvertTest, AStoppedConversionLeavesNoSentenceFolders) {
+    for (bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "close" : "cancel");
+        ASSERT_TRUE(openModel(makeProject(std::vector<std::string>(30, "One. Two. Three."))));
+        bool started = false;
+        onFirstSentence([&]() { started = true; });
+        model_->playAll();
+        ASSERT_TRUE(waitUntil([&]() { return started; }, 60000));
+        if (closing) {
+            ASSERT_TRUE(closeModel());
+        } else {
+            model_->cancelConvert();
+            ASSERT_TRUE(waitQuiet());
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder_ + "/audio")) {
+            if (entry.is_directory()) {
+                left.push_back(entry.path().filename().string());
+            }
+        }
+        EXPECT_EQ(left, std::vector<std::string>{});
+        if (model_) {
+            ASSERT_TRUE(closeModel());
+        }
+        fs::remove_all(folder_);
+    }
+}

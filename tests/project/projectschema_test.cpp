@@ -54,6 +54,26 @@ TEST_F(ProjectSchemaTest, ProjectOfTheFirstReleaseOpensWithItsSegments) {
     EXPECT_EQ(raw.number("PRAGMA user_version"), projectSchemaVersion());
 }
 
+// A project of the version before keeps its segments and can keep named values (the last export's
+// choices) once opened.
+TEST_F(ProjectSchemaTest, ProjectOfThePreviousVersionGainsItsSettings) {
+    ASSERT_TRUE(RawDb::create(path(), std::string(kFirstReleaseSchema) + "PRAGMA user_version=1;"));
+    ProjectDb db;
+    ASSERT_TRUE(db.open(path())) << db.lastError();
+    std::string value = "left over";
+    ASSERT_TRUE(db.setting("export_choices", value)) << db.lastError();
+    EXPECT_EQ(value, "");
+    ASSERT_TRUE(db.setSetting("export_choices", "{\"audio_type\":\"MP3\"}")) << db.lastError();
+    ASSERT_TRUE(db.setSetting("export_choices", "{\"audio_type\":\"AAC\"}")) << db.lastError();
+    ASSERT_TRUE(db.setting("export_choices", value));
+    EXPECT_EQ(value, "{\"audio_type\":\"AAC\"}");
+    int segs = 0;
+    ASSERT_TRUE(db.segs([&](const ProjectSeg&) { ++segs; }));
+    EXPECT_EQ(segs, 2);
+    RawDb raw(path());
+    EXPECT_EQ(raw.number("PRAGMA user_version"), projectSchemaVersion());
+}
+
 TEST_F(ProjectSchemaTest, NewerProjectIsRefusedAndLeftUnchanged) {
     ASSERT_TRUE(RawDb::create(path(), kFirstReleaseSchema));
     {

@@ -664,10 +664,26 @@ TestCase {
         tryVerify(function () {
             return win.msgPresenter.boxes.length === 1
         }, 60000)
-        compare(win.msgPresenter.boxes[0].request.msg, "Export completed!")
         var day = Qt.formatDate(new Date(), "yyyyMMdd")
+        var exported = decodeURIComponent(folder.toString().substring(7)) + "/parlona_text2speech_export_" + day
+        compare(win.msgPresenter.boxes[0].request.msg, "Export completed!<br/>The files are in " + exported + ".")
+        compare(win.msgPresenter.boxes[0].request.buttonNames, ["Open Folder", "OK"])
         compare(fixture.filesIn(folder), ["parlona_text2speech_export_" + day + "/audio.mp3",
                                           "parlona_text2speech_export_" + day + "/text.html"])
+        pressBox(1)
+
+        // The next export of the project starts from these choices, its folder chooser in that folder.
+        dialog = openExport(function () {
+            mouseClick(item("exportButton", p))
+        })
+        compare(dialog.folderChooser.folder, folder)
+        dialog.folderChosen(folder)
+        compare(item("audioType", dialog).currentText, "MP3")
+        compare(item("audioMerge", dialog).currentIndex, 1)
+        verify(item("withText", dialog).checked)
+        compare(item("textType", dialog).currentIndex, 2)
+        mouseClick(item("formCancel", dialog))
+        tryCompare(p, "exportDialog", null)
     }
 
     // The row menu: export of that segment alone (no merge choice), voice settings, delete after asking.
