@@ -141,7 +141,7 @@ MySettingForm {
             selectExisting: true
             selectFolder: true
             selectMultiple: false
-            folder: dialog.choices.save_url ? dialog.choices.save_url : shortcuts.documents
+            folder: dialog.choices.save_url ? dialog.choices.save_url : shortcuts.home
             onAccepted: dialog.folderChosen(fileUrls.length > 0 ? fileUrls[0] : fileUrl)
             onRejected: dialog.folderRejected()
         }
