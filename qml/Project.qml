@@ -137,9 +137,17 @@ FocusScope {
             placeholder.takeFocus(0)
             return
         }
-        if (segId <= 0)
+        // During play-all the highlight follows the row heard (followPlaying); the keyboard stays.
+        if (segId <= 0 || playingAll)
             return
         focusRow(rowOfSeg(segId), projectModel.focusSegTextCursor, true)
+    }
+
+    // Back from the page's keys into the current row (the first when none is current).
+    function returnToRow() {
+        if (segList.count === 0)
+            return
+        focusRow(Math.max(0, Math.min(segList.currentIndex, segList.count - 1)), 2147483647, false)
     }
 
     function followPlaying() {
@@ -332,6 +340,18 @@ FocusScope {
 
         objectName: "pageKeys"
         focus: true
+        // After Escape these keys go back into the text; Space and the shortcuts stay the page's.
+        Keys.onPressed: {
+            switch (event.key) {
+            case Qt.Key_Tab:
+            case Qt.Key_Down:
+            case Qt.Key_Return:
+            case Qt.Key_Enter:
+                event.accepted = true
+                page.returnToRow()
+                break
+            }
+        }
     }
     // A press on the page outside the texts takes the keyboard out of them.
     MouseArea {

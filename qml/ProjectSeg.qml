@@ -63,7 +63,9 @@ FocusScope {
 
     function openMenu() {
         if (!menu)
-            menu = menuComponent.createObject(menuButton)
+            menu = menuComponent.createObject(menuButton, {
+                                                  "returnFocusTo": editor
+                                              })
         menu.open()
         return menu
     }
@@ -104,8 +106,40 @@ FocusScope {
         return editor.cursorRectangle.y >= editor.positionToRectangle(editor.length).y
     }
 
+    // The row's actions from the keyboard, also named in the tooltips.
+    readonly property string previewKeys: "Ctrl+P"
+    readonly property string voiceKeys: "Ctrl+Shift+V"
+    readonly property string deleteKeys: "Ctrl+Shift+Del"
+    readonly property string menuKeys: qsTr("Menu key or Shift+F10")
+
+    function rowActionKey(event) {
+        if (segid === 0)
+            return false
+        var ctrl = (event.modifiers & Qt.ControlModifier) !== 0
+        var shift = (event.modifiers & Qt.ShiftModifier) !== 0
+        if (ctrl && !shift && event.key === Qt.Key_P) {
+            pressBadge()
+            editor.forceActiveFocus()
+        } else if (ctrl && shift && event.key === Qt.Key_V) {
+            openSetting()
+        } else if (ctrl && shift && event.key === Qt.Key_Delete) {
+            if (!locked)
+                dmodel.removeSeg(idx)
+        } else if (event.key === Qt.Key_Menu || (shift && event.key === Qt.Key_F10)) {
+            if (!locked)
+                openMenu()
+        } else {
+            return false
+        }
+        return true
+    }
+
     function handleKey(event) {
         var plain = (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)) === 0
+        if (rowActionKey(event)) {
+            event.accepted = true
+            return
+        }
         switch (event.key) {
         case Qt.Key_Backspace:
             // At the very start, without a selection, the segment joins the one before it.
@@ -215,7 +249,8 @@ FocusScope {
 
                             MyToolTip {
                                 objectName: "segBadgeTip"
-                                text: row.blank ? qsTr("Nothing to play: the segment has no text") : qsTr("IDS_SEG_PLAY")
+                                text: row.blank ? qsTr("Nothing to play: the segment has no text")
+                                                : qsTr("%1 (%2)").arg(qsTr("IDS_SEG_PLAY")).arg(row.previewKeys)
                             }
                         }
                     }
@@ -243,7 +278,7 @@ FocusScope {
                         onClicked: row.openSetting()
 
                         MyToolTip {
-                            text: qsTr("IDS_SEG_VOICE_SETTING")
+                            text: qsTr("%1 (%2)").arg(qsTr("IDS_SEG_VOICE_SETTING")).arg(row.voiceKeys)
                         }
                     }
                 }
@@ -316,6 +351,9 @@ FocusScope {
                 iconSource: "qrc:/res/ellipsis.png"
                 iconWidth: 14
                 onPressed: row.openMenu()
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("More (%1)").arg(row.menuKeys)
+                ToolTip.delay: 500
             }
         }
     }
@@ -353,7 +391,7 @@ FocusScope {
             }
             MyContextMenuBtn {
                 objectName: "segMenuDelete"
-                text: qsTr("Delete")
+                text: qsTr("Delete") + " (" + row.deleteKeys + ")"
                 iconSource: "qrc:/res/btn_delete.png"
                 iconWidth: 12
                 onPressed: {

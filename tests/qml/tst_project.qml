@@ -292,7 +292,7 @@ TestCase {
         keyClick(Qt.Key_Delete)
         waitStored()
         compare(item("segBadgeTip", row(1)).text, "Nothing to play: the segment has no text")
-        compare(item("segBadgeTip", row(0)).text, "Play")
+        compare(item("segBadgeTip", row(0)).text, "Play (Ctrl+P)")
         mouseClick(item("segBadge", row(1)))
         wait(300)
         verify(!model().isConverting)
@@ -782,6 +782,74 @@ TestCase {
         tryVerify(function () {
             return !model().isConverting && model().playingSegId === 0
         }, 30000)
+    }
+
+    // Without the mouse: back into the row after Escape, the row's actions and its menu from the keys,
+    // and play-all that leaves the keyboard where it was, so Space after Stop plays again.
+    function test_everyRowActionFromTheKeyboard() {
+        var p = openProject(longTexts(2))
+        tryVerify(function () {
+            return editor(0).activeFocus
+        })
+        keyClick(Qt.Key_Escape)
+        verify(!editor(0).activeFocus)
+        keyClick(Qt.Key_Down)
+        verify(editor(0).activeFocus)
+        compare(editor(0).text, longTexts(1)[0])
+        keyClick(Qt.Key_Tab)
+        verify(editor(1).activeFocus)
+        compare(item("segBadgeTip", row(1)).text, "Play (Ctrl+P)")
+
+        keyClick(Qt.Key_P, Qt.ControlModifier)
+        tryCompare(model(), "previewingSegId", row(1).segid, 60000)
+        verify(editor(1).activeFocus)
+        keyClick(Qt.Key_P, Qt.ControlModifier)
+        tryCompare(model(), "previewingSegId", 0)
+
+        keyClick(Qt.Key_V, Qt.ControlModifier | Qt.ShiftModifier)
+        tryVerify(function () {
+            return p.segSettingDialog !== null
+        })
+        keyClick(Qt.Key_Escape)
+        tryCompare(p, "segSettingDialog", null)
+        verify(editor(1).activeFocus)
+
+        keyClick(Qt.Key_F10, Qt.ShiftModifier)
+        tryVerify(function () {
+            return row(1).menu !== null && row(1).menu.opened
+        })
+        keyClick(Qt.Key_Escape)
+        tryCompare(row(1), "menu", null)
+        tryVerify(function () {
+            return editor(1).activeFocus
+        })
+        keyClick(Qt.Key_Menu)
+        tryVerify(function () {
+            return row(1).menu !== null && row(1).menu.opened
+        })
+        keyClick(Qt.Key_Up) // the last entry: Delete
+        keyClick(Qt.Key_Return)
+        tryCompare(win.msgPresenter.boxes, "length", 1)
+        compare(win.msgPresenter.boxes[0].request.msg, "Confirm to delete this text segment?")
+        keyClick(Qt.Key_Escape) // No
+        tryCompare(win.msgPresenter.boxes, "length", 0)
+        compare(p.segList.count, 2)
+
+        keyClick(Qt.Key_Escape)
+        keyClick(Qt.Key_Space)
+        tryVerify(function () {
+            return model().playingSegId !== 0
+        }, 60000)
+        wait(1200)
+        verify(!editor(0).activeFocus && !editor(1).activeFocus)
+        keyClick(Qt.Key_Escape)
+        compare(model().playingSegId, 0)
+        keyClick(Qt.Key_Space)
+        tryVerify(function () {
+            return model().isConverting || model().playingSegId !== 0
+        })
+        compare(texts(), longTexts(2))
+        keyClick(Qt.Key_Escape)
     }
 
     // Leaving the page closes the model first; typing within its half second is stored.
