@@ -38,6 +38,9 @@ void prepareInterfaceProcess() {
 }
 
 void prepareInterfaceApplication(QGuiApplication& app) {
+    // Where the interface's own settings (such as the last folders of its file dialogs) are kept.
+    QCoreApplication::setOrganizationName(QStringLiteral("Parlona"));
+    QCoreApplication::setApplicationName(QStringLiteral("parlona_text2speech"));
     auto* translator = new QTranslator(&app);
     if (translator->load(QStringLiteral(":/translators/text2speech_en_US.qm"))) {
         app.installTranslator(translator);

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/instancechannel.h"
 #include "app/interfacesetup.h"
 #include "app/runguard.h"
 #include "app/terminationsignals.h"
@@ -16,10 +17,11 @@
 #include "voices/downloadutil.h"
 #include "voices/storeleftovers.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QUrl>
 #include <QWindow>
 
 #include <cstdio>
@@ -35,7 +37,10 @@ const char* const kUsage =
     "       parlona --convert --serve [--idle-exit-ms N] [--voice-memory BYTES] [--threads N]\n"
     "                           (long-lived conversion worker: requests one after another)\n"
     "\n"
-    "Without arguments the interface starts; only one interface runs per user.\n"
+    "       parlona [FILE ...]  (the interface; the files go to the File Converter)\n"
+    "\n"
+    "Without arguments the interface starts; only one interface runs per user. Starting it again\n"
+    "brings the running window to the front and hands it the files named.\n"
     "--say speaks the text with an installed voice into a WAV file, through the same conversion\n"
     "workers as the interface. The text may hold phonemes [[ ... ]] and pauses {{500ms}}; --lexicon\n"
     "applies a pronunciation lexicon (word<TAB>replacement per line).\n";
@@ -93,14 +98,43 @@ void closeMainWindow() {
     QCoreApplication::quit();
 }
 
+// Brings the main window to the front; files go to the File Converter.
+void activateMainWindow(QQmlApplicationEngine& engine, const QStringList& files) {
+    const QList<QObject*> roots = engine.rootObjects();
+    auto* window = roots.isEmpty() ? nullptr : qobject_cast<QWindow*>(roots.first());
+    if (!window) {
+        return;
+    }
+    if (window->windowStates() & Qt::WindowMinimized) {
+        window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+    }
+    window->show();
+    window->raise();
+    window->requestActivate();
+    if (!files.isEmpty()) {
+        QVariantList urls;
+        for (const QString& file : files) {
+            urls << QUrl::fromLocalFile(file);
+        }
+        QMetaObject::invokeMethod(window, "importFiles", Q_ARG(QVariant, QVariant(urls)));
+    }
+}
+
 int runInterface(int argc, char* argv[]) {
     quitOnTerminationSignals(closeMainWindow);
-    RunGuard guard(QString::fromLatin1(RUN_GUARD_KEY));
+    const QString key = QString::fromLatin1(RUN_GUARD_KEY);
+    RunGuard guard(key);
     if (!guard.tryToRun()) {
+        // The running interface comes to the front and takes the files; this start ends quietly.
+        QCoreApplication app(argc, argv);
+        if (!InstanceChannel::tellRunning(key, InstanceChannel::filesOf(app.arguments()))) {
+            qCWarning(lcApp) << "an interface runs already but did not answer";
+        }
         return 0;
     }
     prepareInterfaceProcess();
-    QGuiApplication app(argc, argv);
+    // Widgets too: where the desktop offers no file dialog of its own, Qt shows its widget dialog.
+    QApplication app(argc, argv);
     initNetwork(); // before any thread can make a request; workers never need it
     prepareInterfaceApplication(app);
     // What a killed run left half-written goes before anything lists the folders.
@@ -108,6 +142,11 @@ int runInterface(int argc, char* argv[]) {
     removeProjectLeftovers();
     MessageBoxContext::global();
     QQmlApplicationEngine engine;
+    // Listening at once, so a later start is heard while the window loads (it is told in the loop).
+    InstanceChannel channel(key);
+    QObject::connect(&channel, &InstanceChannel::activated, &app,
+                     [&engine](const QStringList& files) { activateMainWindow(engine, files); });
+    channel.listen();
     installPrivateQmlModules(engine);
     const QUrl mainUrl(QStringLiteral("qrc:/qml/main.qml"));
     QObject::connect(
@@ -120,6 +159,10 @@ int runInterface(int argc, char* argv[]) {
         Qt::QueuedConnection);
     prepareQmlEngine(engine);
     engine.load(mainUrl);
+    const QStringList files = InstanceChannel::filesOf(app.arguments());
+    if (!files.isEmpty()) {
+        activateMainWindow(engine, files);
+    }
     return app.exec();
 }
 

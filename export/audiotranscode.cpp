@@ -64,14 +64,30 @@ struct Transcoder {
 
     bool openInput(const std::string& source);
     bool openOutput(const std::string& target, const std::string& writePath, int channels, int sampleRate);
-    bool run();
+    bool run(const TranscodeWatch& watch);
 
 private:
     bool decodePacket(const AVPacket* pkt);
     bool convertAndQueue(const AVFrame* frame);
     bool encodeQueued(bool flush);
     bool encodeFrame(const AVFrame* frame);
+    // The share of the input read, from the packet's time and the input's length (0 when unknown).
+    double shareDone(const AVPacket* pkt) const;
 };
+
+double Transcoder::shareDone(const AVPacket* pkt) const {
+    const AVStream* stream = in->streams[streamIndex];
+    double length = 0;
+    if (stream->duration > 0) {
+        length = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    } else if (in->duration > 0) {
+        length = static_cast<double>(in->duration) / AV_TIME_BASE;
+    }
+    if (length <= 0 || pkt->pts == AV_NOPTS_VALUE) {
+        return 0;
+    }
+    return static_cast<double>(pkt->pts + pkt->duration) * av_q2d(stream->time_base) / length;
+}
 
 bool Transcoder::openInput(const std::string& source) {
     int ret = avformat_open_input(&in, source.c_str(), nullptr, nullptr);
@@ -304,15 +320,22 @@ bool Transcoder::decodePacket(const AVPacket* pkt) {
     return ret == AVERROR(EAGAIN) || ret == AVERROR_EOF;
 }
 
-bool Transcoder::run() {
+bool Transcoder::run(const TranscodeWatch& watch) {
     int ret;
     while ((ret = av_read_frame(in, packet)) >= 0) {
         bool ok = true;
+        bool goOn = true;
         if (packet->stream_index == streamIndex) {
+            const double done = watch ? shareDone(packet) : 0; // before encoding reuses the packet
             ok = decodePacket(packet);
+            goOn = !watch || watch(done);
         }
         av_packet_unref(packet);
         if (!ok) {
+            return false;
+        }
+        if (!goOn) {
+            av_log(nullptr, AV_LOG_ERROR, "Stopped before the end\n");
             return false;
         }
     }
@@ -338,13 +361,14 @@ bool Transcoder::run() {
 
 } // namespace
 
-int transcodeAudio(const std::string& source, const std::string& target, int channels, int sampleRate) {
+int transcodeAudio(const std::string& source, const std::string& target, int channels, int sampleRate,
+                   const TranscodeWatch& watch) {
     // Written beside the target and renamed, so a failed run never leaves a truncated file in its place.
     const std::string writePath = target + ".tmp";
     bool ok;
     {
         Transcoder t;
-        ok = t.openInput(source) && t.openOutput(target, writePath, channels, sampleRate) && t.run();
+        ok = t.openInput(source) && t.openOutput(target, writePath, channels, sampleRate) && t.run(watch);
     }
     std::error_code ec;
     if (ok) {

@@ -23,7 +23,7 @@ bool parsePositive(const char* text, int maxValue, int& value) {
 }
 
 // The command line proper, as the ffmpeg program would take it (argv[0] is the program name).
-int runCommandLine(int argc, char** argv) {
+int runCommandLine(int argc, char** argv, const TranscodeWatch& watch) {
     const bool shapeOk = argc == 10 && std::strcmp(argv[1], "-vn") == 0 && std::strcmp(argv[2], "-i") == 0 &&
                          std::strcmp(argv[4], "-ac") == 0 && std::strcmp(argv[6], "-ar") == 0 &&
                          std::strcmp(argv[8], "-y") == 0 && *argv[3] && *argv[9];
@@ -47,12 +47,12 @@ int runCommandLine(int argc, char** argv) {
         av_log(nullptr, AV_LOG_ERROR, "Invalid sample rate '%s'\n", argv[7]);
         return 1;
     }
-    return transcodeAudio(argv[3], argv[9], channels, rate);
+    return transcodeAudio(argv[3], argv[9], channels, rate, watch);
 }
 
 } // namespace
 
-int ffmpeg_main(std::vector<std::string> args, std::string* log) {
+int ffmpeg_main(std::vector<std::string> args, std::string* log, const TranscodeWatch& watch) {
     if (log) {
         AVLoger::tdbuf.clear();
         AVLoger::registerCallback();
@@ -64,7 +64,7 @@ int ffmpeg_main(std::vector<std::string> args, std::string* log) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
-    const int status = runCommandLine(static_cast<int>(args.size()), argv.data());
+    const int status = runCommandLine(static_cast<int>(args.size()), argv.data(), watch);
     if (log) {
         *log = AVLoger::tdbuf;
         AVLoger::tdbuf.clear();

@@ -8,6 +8,10 @@
 #include "models/projectmodelconversion.h"
 #include "models/projectmodelworkers.h"
 
+#include "common/logging.h"
+#include "common/tsfsys.h"
+#include "export/ttsexport.h"
+
 #include <QCoreApplication>
 #include <QQmlEngine>
 #include <QTimer>
@@ -39,6 +43,9 @@ ProjectOpenResult openProject(ProjectModelBackend& b, const std::string& folder)
         return r;
     }
     b.resetSegs(r.segs);
+    if (!project.db.info(kExportChoicesKey, r.exportChoices)) {
+        qCWarning(lcModels) << "cannot read the last export's choices:" << project.db.lastError().c_str();
+    }
     r.name = project.projectName();
     r.created = project.created();
     r.wavPath = project.wavPath().string();
@@ -172,6 +179,13 @@ void ProjectModel::requestFocus(int segId, int cursor) {
         kFocusDelayMs, thread());
 }
 
+void ProjectModel::moveFocus(int segId, int cursor) {
+    // At once, in the step that changed the rows: a key pressed after it lands where the user looks.
+    setFocusSegTextCursor(cursor);
+    setFocusSegId(0);
+    setFocusSegId(segId);
+}
+
 void ProjectModel::whenWorkersIdle(std::function<void()> then) {
     workers_->whenIdle(std::move(then));
 }
@@ -202,6 +216,8 @@ void ProjectModel::applyOpen(ProjectOpenResult& r) {
     setProjectName(str2q(r.name));
     setCreated(QDateTime::fromSecsSinceEpoch(r.created));
     applyDefaultVoice(voicesById_[0], r.defaultInstalled);
+    exportChoices_ = exportChoicesFrom(r.exportChoices);
+    emit exportChoicesChanged();
     setIsOpened(true);
     segsModel_->updateReset();
     requestFocus(segs_.empty() ? 0 : segs_.front().id, focusSegTextCursor_);
@@ -227,6 +243,9 @@ void ProjectModel::close() {
     if (conversion_) {
         conversion_->cancel();
     }
+    if (exportCtx_) {
+        exportCtx_->cancel = true; // the export stops within a fraction of a second and takes its folder
+    }
     workers_->clearPending();
     whenWorkersIdle([this]() { finishClose(); });
 }
@@ -240,6 +259,7 @@ void ProjectModel::finishClose() {
     backend_->job(
         [storing](ProjectModelBackend& b) {
             if (!storing) {
+                removeSentenceFolders(*b.project);
                 b.project.reset();
             }
             return storing;
@@ -381,5 +401,22 @@ void ProjectModel::setProjSettingInfo(const QVariantMap& value) {
     if (projSettingInfo_ != value) {
         projSettingInfo_ = value;
         emit projSettingInfoChanged();
+    }
+}
+
+void removeSentenceFolders(const TTSProject& project) {
+    // Sentence files wait in a folder per segment until the segment is joined; once no worker runs,
+    // what is left there (most often nothing) belongs to conversions that were stopped.
+    std::error_code ec;
+    std::vector<std::filesystem::path> left;
+    for (std::filesystem::directory_iterator it(project.audioDir(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > 10 && name.compare(name.size() - 10, 10, "-sentences") == 0) {
+            left.push_back(it->path());
+        }
+    }
+    for (const auto& folder : left) {
+        tsfsys::removeAll(folder, ec);
     }
 }

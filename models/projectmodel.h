@@ -27,6 +27,7 @@ class ProjectModelWorkers;
 class QAbstractItemModel;
 class AudioStream;
 class QTimer;
+struct TTSExportContext;
 struct ConversionOutcome;
 struct PlaySession;
 struct ConversionRun;
@@ -64,6 +65,9 @@ class ProjectModel : public QObject {
     Q_PROPERTY(QString playingLengthDisplay READ playingLengthDisplay NOTIFY playingLengthDisplayChanged)
     Q_PROPERTY(QVariantMap projSettingInfo READ projSettingInfo WRITE setProjSettingInfo NOTIFY
                    projSettingInfoChanged)
+    // The options of this project's last export (the export options map without "seg_id"); empty
+    // before the first.
+    Q_PROPERTY(QVariantMap exportChoices READ exportChoices NOTIFY exportChoicesChanged)
 
 public:
     // One segment's stretch of the joined project audio.
@@ -114,6 +118,7 @@ public:
     QString playingLengthDisplay() const { return playingLengthDisplay_; }
     QVariantMap projSettingInfo() const { return projSettingInfo_; }
     void setProjSettingInfo(const QVariantMap& value);
+    QVariantMap exportChoices() const { return exportChoices_; }
 
     Q_INVOKABLE void close();
     Q_INVOKABLE void open(const QString& path);
@@ -182,6 +187,7 @@ signals:
     void playingPreparingChanged();
     void playingLengthDisplayChanged();
     void projSettingInfoChanged();
+    void exportChoicesChanged();
 
 private:
     struct BackendDeleter {
@@ -202,6 +208,7 @@ private:
         int inFlight = 0;
         QString sentText; // text of the newest store on its way
         bool refresh = false;
+        bool failureShown = false; // a failed store was explained; later failures of this typing are not
     };
     using SegSelector = std::function<std::vector<int>()>;
     using ConversionDone = std::function<void(const ConversionOutcome&)>;
@@ -215,6 +222,7 @@ private:
     void beginBusy();
     void endBusy();
     void requestFocus(int segId, int cursor);
+    void moveFocus(int segId, int cursor);
     void whenWorkersIdle(std::function<void()> then);
     void finishClose();
     void showError(const QString& richMessage);
@@ -232,6 +240,8 @@ private:
     void applyStoredText(int segId, bool atEnd, const ProjectStoreResult& result);
     void continuePlaceholder(const QString& firstText, const QString& laterText);
     void storeMerge(int segId, const QString& text);
+    void applyMerge(int prevId, int segId, const QString& mergedText, const ProjectStoreResult& result);
+    void keepFailedText(int segId, bool atEnd, const std::string& error);
     void resumeWaitingMerges();
     void removeSegConfirmed(int segId);
     void replaceSeg(const ProjectSeg& seg);
@@ -267,8 +277,14 @@ private:
     void applyDefaultVoice(const ProjectVoice& voice, const std::optional<LocalVoice>& installed);
     void refreshDefaultVoiceRows(const std::vector<std::pair<int, int64_t>>& modified);
     void startExport(const std::vector<ProjectSeg>& segs, const QVariantMap& settings);
+    void finishExport(const std::shared_ptr<TTSExportContext>& ctx, bool ok, bool cancelled, bool nothing,
+                      const std::string& error, const std::string& target);
+    void showExported(const QString& folder);
+    void cancelExport();
+    void rememberExportChoices(const QVariantMap& settings);
+    static QVariantMap exportChoicesFrom(const std::string& json);
 
-    std::unique_ptr<ProjectModelBackend, BackendDeleter> backend_; // project, projectThread, exportCtx
+    std::unique_ptr<ProjectModelBackend, BackendDeleter> backend_; // project and projectThread
     std::unique_ptr<ProjectModelWorkers, WorkersDeleter> workers_; // taskMgr, on a thread of its own
     PostToThreadHandler postHandler_;
     bool isClosing_ = false;
@@ -288,7 +304,9 @@ private:
     QVariantMap currentSettingSeg_;
     QVariantMap defaultVoice_;
     QVariantMap projSettingInfo_;
-    std::shared_ptr<ConversionRun> conversion_; // the current run; each run counts only its own results
+    QVariantMap exportChoices_;
+    std::shared_ptr<TTSExportContext> exportCtx_; // the running export, shared with the project thread
+    std::shared_ptr<ConversionRun> conversion_;   // the current run; each run counts only its own results
     QString convertingProgress_;
     AudioPlayer player_;
     QTimer* playTimer_ = nullptr;

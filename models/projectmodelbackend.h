@@ -6,7 +6,6 @@
 // job builds records from the stored state, and a conversion finished late can tell it is stale.
 
 #include "common/threadutil.h"
-#include "export/ttsexport.h"
 #include "project/ttsproject.h"
 #include "tts/lexicon.h"
 #include "voices/localvoices.h"
@@ -44,6 +43,12 @@ private:
 // jobs queued so far and then last have run. Nobody waits: a job may need the GUI thread to end.
 void deleteAfterThread(QObject* owner, QueueThread& thread, std::function<void()> last);
 
+// Project thread, once no worker runs: removes the sentence folders stopped conversions left behind.
+void removeSentenceFolders(const TTSProject& project);
+
+// The project setting that keeps the choices of the last export, as JSON.
+inline constexpr char kExportChoicesKey[] = "export_choices";
+
 class ProjectModelBackend : public QObject {
 public:
     explicit ProjectModelBackend(QThread* guiThread);
@@ -70,7 +75,6 @@ public:
     // Project thread only, from here on. The project is closed (its database checkpointed) by the
     // last job, never on the GUI thread.
     std::unique_ptr<TTSProject> project = std::make_unique<TTSProject>();
-    TTSExportContext exportCtx;
     bool manifestReadable = false;
 
     const ProjectSeg* find(int segId) const;
@@ -128,6 +132,7 @@ struct ProjectOpenResult {
     std::string wavPath;
     std::optional<LocalVoice> defaultInstalled;
     std::string readOnlyReason; // set when the project could only be opened for reading
+    std::string exportChoices; // JSON, empty when the project was never exported
 };
 
 // The outcome of a stored change: ok, or gone when the segment no longer exists and nothing was written.

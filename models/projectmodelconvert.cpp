@@ -128,8 +128,10 @@ AssembleResult assembleJob(ProjectModelBackend& b, const SegmentPlan& plan) {
             inputs.push_back(wav);
         }
     }
+    // Joined under a name of its own: the segment's file is replaced only by audio that is still current.
+    const std::string joined = plan.segWav + ".new";
     double seconds = 0;
-    if (!tts_merge(inputs, plan.segWav, seconds, r.error)) {
+    if (!tts_merge(inputs, joined, seconds, r.error)) {
         r.ok = false;
         return r;
     }
@@ -141,7 +143,15 @@ AssembleResult assembleJob(ProjectModelBackend& b, const SegmentPlan& plan) {
     }
     tsfsys::removeAll(sentenceDir, ec);
     if (b.version(plan.segId) != plan.version) {
-        return r; // changed while it was converted: this audio is not the segment's any more
+        tsfsys::remove(joined, ec); // changed while it was converted: this audio is not the segment's
+        return r;
+    }
+    tsfsys::rename(joined, plan.segWav, ec);
+    if (ec) {
+        r.ok = false;
+        r.error = ec.message() + " (" + plan.segWav + ")";
+        tsfsys::remove(joined, ec);
+        return r;
     }
     ProjectSeg seg = *b.find(plan.segId);
     if (!b.project->db.updateConverted(seg, seconds, static_cast<int>(plan.sentences.size()))) {
@@ -423,6 +433,10 @@ void ProjectModel::cancelConvert() {
     if (convertTicks_ == 0 || closeRequested_) {
         return;
     }
+    if (exportCtx_) {
+        cancelExport();
+        return;
+    }
     const std::shared_ptr<ConversionRun> run = conversion_;
     if (run) {
         run->cancel();
@@ -431,17 +445,23 @@ void ProjectModel::cancelConvert() {
     workers_->clearPending();
     whenWorkersIdle([this, run]() {
         // What the running workers finished is joined and recorded before the controls come back.
-        backend_->job([](ProjectModelBackend&) { return true; },
-                      [this, run](bool) {
-                          endBusy();
-                          if (run == conversion_) {
-                              setConvertTicks(0);
-                              setConvertingProgress(QString());
-                              if (run) {
-                                  run->status.clear();
-                              }
-                          }
-                      });
+        backend_->job(
+            [](ProjectModelBackend& b) {
+                if (b.project) {
+                    removeSentenceFolders(*b.project);
+                }
+                return true;
+            },
+            [this, run](bool) {
+                endBusy();
+                if (run == conversion_) {
+                    setConvertTicks(0);
+                    setConvertingProgress(QString());
+                    if (run) {
+                        run->status.clear();
+                    }
+                }
+            });
     });
 }
 

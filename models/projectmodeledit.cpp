@@ -133,7 +133,10 @@ void ProjectModel::mergeSeg(int idx, const QString& text) {
     if (closeRequested_ || idx < 1 || idx >= static_cast<int>(segs_.size())) {
         return;
     }
-    scheduleEdit(segs_[static_cast<size_t>(idx)].id, EditSlot::Kind::Merge, text, false);
+    // One deliberate key, not typing to gather: the rows join as soon as the database has them.
+    const int segId = segs_[static_cast<size_t>(idx)].id;
+    scheduleEdit(segId, EditSlot::Kind::Merge, text, false);
+    runPendingEdit(segId);
 }
 
 void ProjectModel::removeSeg(int idx) {
@@ -302,7 +305,7 @@ void ProjectModel::applyStoredText(int segId, bool atEnd, const ProjectStoreResu
         sent = it->second.sentText;
     }
     if (!r.ok) {
-        MessageBoxContext::global()->alert(QString(), richText(r.error));
+        keepFailedText(segId, atEnd, r.error);
     } else if (!r.gone && !r.segs.empty() && segId == 0) {
         const int first = static_cast<int>(segs_.size());
         segs_.insert(segs_.end(), r.segs.begin(), r.segs.end());
@@ -323,12 +326,41 @@ void ProjectModel::applyStoredText(int segId, bool atEnd, const ProjectStoreResu
                 segs_.insert(segs_.begin() + row + 1, r.segs.begin() + 1, r.segs.end());
                 segsModel_->updateInsert(row + 1, added);
                 requestRefresh(segId);
-                requestFocus(r.segs.back().id, atEnd ? kCursorAtEnd : 0);
+                moveFocus(r.segs.back().id, atEnd ? kCursorAtEnd : 0);
             }
         }
     }
+    if (r.ok && it != segEditHandlers_.end()) {
+        it->second.failureShown = false;
+    }
     finishEditSlot(segId);
     resumeWaitingMerges();
+}
+
+void ProjectModel::keepFailedText(int segId, bool atEnd, const std::string& error) {
+    // The row keeps what was typed (it is not refreshed while its text waits) and the text is stored
+    // again with the next change or on close. Once closing, a store that fails is given up, so that
+    // close never waits for a database that refuses.
+    EditSlot& slot = segEditHandlers_[segId];
+    if (!slot.failureShown) {
+        slot.failureShown = true;
+        MessageBoxContext::global()->alert(
+            QString(), tr("Your text could not be stored; it is stored again with your next change.") +
+                           QStringLiteral("<br/>") + richText(error));
+    }
+    if (closeRequested_) {
+        slot.delay.reset();
+        slot.pending = EditSlot::Kind::None;
+        slot.waiting = false;
+        return;
+    }
+    if (slot.pending == EditSlot::Kind::None) {
+        slot.pending = EditSlot::Kind::Text;
+        slot.text = slot.sentText;
+        slot.atEnd = atEnd;
+        slot.order = ++editOrder_;
+    }
+    slot.waiting = false; // the placeholder's later typing no longer waits for a first store
 }
 
 void ProjectModel::continuePlaceholder(const QString& firstText, const QString& laterText) {
@@ -364,36 +396,56 @@ void ProjectModel::storeMerge(int segId, const QString& text) {
         return;
     }
     ++slot.inFlight;
+    slot.sentText = text;
     beginBusy();
     const std::string utf8 = q2str(text);
     backend_->job([prevId, segId, utf8](ProjectModelBackend& b) { return mergeJob(b, prevId, segId, utf8); },
-                  [this, prevId, segId](const ProjectStoreResult& r) {
+                  [this, prevId, segId, text](const ProjectStoreResult& r) {
                       endBusy();
-                      auto it = segEditHandlers_.find(segId);
-                      if (it != segEditHandlers_.end()) {
-                          --it->second.inFlight;
-                      }
-                      if (!r.ok) {
-                          MessageBoxContext::global()->alert(QString(), richText(r.error));
-                      } else if (!r.gone) {
-                          if (it != segEditHandlers_.end()) {
-                              // Typing that follows the merged segment dies with it.
-                              it->second.delay.reset();
-                              it->second.pending = EditSlot::Kind::None;
-                              it->second.waiting = false;
-                              it->second.refresh = false;
-                          }
-                          const int removed = rowOf(segId);
-                          if (removed >= 0) {
-                              segs_.erase(segs_.begin() + removed);
-                              segsModel_->updateRemove(removed, 1);
-                          }
-                          replaceSeg(r.segs.front());
-                          requestFocus(prevId, kCursorAtEnd);
-                      }
-                      finishEditSlot(segId);
-                      resumeWaitingMerges();
+                      applyMerge(prevId, segId, text, r);
                   });
+}
+
+void ProjectModel::applyMerge(int prevId, int segId, const QString& mergedText, const ProjectStoreResult& r) {
+    auto it = segEditHandlers_.find(segId);
+    if (it != segEditHandlers_.end()) {
+        --it->second.inFlight;
+    }
+    if (!r.ok) {
+        MessageBoxContext::global()->alert(QString(), richText(r.error));
+    } else if (!r.gone) {
+        // Keys that reached the merged row while the database joined the rows continue in the kept one.
+        QString typedSince;
+        if (it != segEditHandlers_.end()) {
+            if (it->second.pending == EditSlot::Kind::Text && it->second.text != mergedText) {
+                typedSince = it->second.text;
+            }
+            it->second.delay.reset();
+            it->second.pending = EditSlot::Kind::None;
+            it->second.waiting = false;
+            it->second.refresh = false;
+        }
+        const int removed = rowOf(segId);
+        if (removed >= 0) {
+            segs_.erase(segs_.begin() + removed);
+            segsModel_->updateRemove(removed, 1);
+        }
+        const QString kept = str2q(r.segs.front().text);
+        const QString tail = mergedText.trimmed();
+        const int join = !tail.isEmpty() && kept.endsWith(tail) ? kept.size() - tail.size() : kept.size();
+        replaceSeg(r.segs.front());
+        int cursor = join;
+        if (!typedSince.isEmpty()) {
+            cursor = join + (typedSince.endsWith(mergedText) ? typedSince.size() - mergedText.size() : 0);
+            scheduleEdit(prevId, EditSlot::Kind::Text, kept.left(join) + typedSince, false);
+            segEditHandlers_[prevId].refresh = true;
+            runPendingEdit(prevId);
+        }
+        // The cursor goes to the join, in the step that removed the row.
+        moveFocus(prevId, cursor);
+    }
+    finishEditSlot(segId);
+    resumeWaitingMerges();
 }
 
 void ProjectModel::resumeWaitingMerges() {

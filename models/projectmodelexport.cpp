@@ -1,16 +1,23 @@
 // ProjectModel: export. The options are checked before anything is converted; the export itself runs on
 // the project thread from copies taken when it was queued, into a new dated folder beside the others.
+// Its progress shows where the conversion's did, in percent for every step, and Cancel, leaving the
+// page or closing the window stop it within a fraction of a second and take its folder away.
 #include "models/projectmodel.h"
 
+#include "common/logging.h"
 #include "common/messageboxcontext.h"
 #include "common/q2str.h"
 #include "common/tsfsys.h"
+#include "export/ttsexport.h"
 #include "models/projectmodelbackend.h"
 #include "models/projectmodelconversion.h"
 #include "project/pathutil.h"
+#include "tts/ttsconverter.h"
 
 #include <QDate>
 #include <QDesktopServices>
+#include <QDir>
+#include <QJsonDocument>
 #include <QUrl>
 
 #include <filesystem>
@@ -46,11 +53,27 @@ struct ExportJob {
 struct ExportResult {
     bool ok = false;
     bool nothing = false; // no segment with text to export
+    bool cancelled = false;
     std::string error;
     std::string target;
 };
 
-ExportResult exportJob(ProjectModelBackend& b, const ExportJob& job) {
+// Joins the segments' files into the project's audio file, which a combined export encodes.
+bool joinForExport(ProjectModelBackend& b, const std::vector<ProjectSeg>& segs, std::string& error) {
+    std::vector<std::string> inputs;
+    for (const ProjectSeg& seg : segs) {
+        const fs::path wav = b.project->segWav(seg.id);
+        std::error_code ec;
+        if (tsfsys::exists(wav, ec)) {
+            inputs.push_back(wav.string());
+        }
+    }
+    double seconds = 0;
+    return tts_merge(inputs, b.project->wavPath().string(), seconds, error);
+}
+
+ExportResult exportJob(ProjectModelBackend& b, const ExportJob& job, TTSExportContext& ctx,
+                       const std::function<void(int)>& joining) {
     ExportResult r;
     std::vector<ProjectSeg> segs;
     for (const ProjectSeg& seg : job.segs) {
@@ -61,6 +84,17 @@ ExportResult exportJob(ProjectModelBackend& b, const ExportJob& job) {
     }
     if (segs.empty()) {
         r.nothing = true;
+        return r;
+    }
+    if (job.merge && segs.size() > 1 && !ctx.cancel) {
+        joining(0);
+        if (!joinForExport(b, segs, r.error)) {
+            return r;
+        }
+        joining(100);
+    }
+    if (ctx.cancel) {
+        r.cancelled = true;
         return r;
     }
     const fs::path target = validPath(fs::path(job.folder) / job.name);
@@ -76,17 +110,27 @@ ExportResult exportJob(ProjectModelBackend& b, const ExportJob& job) {
         return it == voices.end() ? ProjectVoice() : it->second;
     };
     tts_export(*b.project, segs, voiceOf, target.string(), job.audioExt, job.merge, job.withText, job.textExt,
-               job.withSpeaker, b.exportCtx);
-    r.ok = b.exportCtx.ok;
-    r.error = b.exportCtx.error;
+               job.withSpeaker, ctx);
+    if (ctx.cancel) {
+        // Stopped: the folder this export made goes, so no file of it stays under a final name.
+        tsfsys::removeAll(target, ec);
+        r.cancelled = true;
+        return r;
+    }
+    r.ok = ctx.ok;
+    r.error = ctx.error;
     r.target = target.string();
     return r;
 }
 
 } // namespace
 
+QVariantMap ProjectModel::exportChoicesFrom(const std::string& json) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(json)).toVariant().toMap();
+}
+
 void ProjectModel::exportSegs(const QVariantMap& settings) {
-    if (closeRequested_) {
+    if (closeRequested_ || exportCtx_) {
         return;
     }
     // Refused before any work: an export that writes nothing must not report success.
@@ -111,15 +155,35 @@ void ProjectModel::exportSegs(const QVariantMap& settings) {
         showError(refusal);
         return;
     }
+    rememberExportChoices(settings);
     const SegSelector select = [this, segId]() {
         if (segId == 0) {
             return allSegIds();
         }
         return rowOf(segId) >= 0 ? std::vector<int>{segId} : std::vector<int>{};
     };
-    convertMergeSegs(
-        select, segId == 0 ? wavPath_ : QString(),
-        [this, settings](const ConversionOutcome& outcome) { startExport(outcome.segs, settings); });
+    convertSegs(select,
+                [this, settings](const ConversionOutcome& outcome) { startExport(outcome.segs, settings); });
+}
+
+void ProjectModel::rememberExportChoices(const QVariantMap& settings) {
+    QVariantMap choices = settings;
+    choices.remove(QStringLiteral("seg_id"));
+    if (choices == exportChoices_) {
+        return;
+    }
+    exportChoices_ = choices;
+    emit exportChoicesChanged();
+    const std::string json = QJsonDocument::fromVariant(choices).toJson(QJsonDocument::Compact).toStdString();
+    backend_->job(
+        [json](ProjectModelBackend& b) {
+            const bool kept = b.project->db.setInfo(kExportChoicesKey, json);
+            if (!kept) {
+                qCWarning(lcModels) << "cannot keep the export choices:" << b.project->db.lastError().c_str();
+            }
+            return kept;
+        },
+        [](bool) {});
 }
 
 void ProjectModel::startExport(const std::vector<ProjectSeg>& segs, const QVariantMap& settings) {
@@ -135,19 +199,82 @@ void ProjectModel::startExport(const std::vector<ProjectSeg>& segs, const QVaria
     job.withText = settings.value(QStringLiteral("with_text")).toBool();
     job.textExt = q2str(settings.value(QStringLiteral("text_type")).toString());
     job.withSpeaker = settings.value(QStringLiteral("with_speaker")).toBool();
-    beginBusy();
-    backend_->job([job](ProjectModelBackend& b) { return exportJob(b, job); },
-                  [this](const ExportResult& r) {
-                      endBusy();
-                      if (r.nothing) {
-                          showError(tr("The project has no text to export."));
-                      } else if (!r.ok) {
-                          showError(richText(r.error));
-                      } else {
-                          const QUrl folder = QUrl::fromLocalFile(str2q(r.target));
-                          MessageBoxContext::global()->alert(
-                              QString(), tr("Exported Completed!"),
-                              [folder]() { QDesktopServices::openUrl(folder); });
-                      }
-                  });
+    const std::shared_ptr<TTSExportContext> ctx = std::make_shared<TTSExportContext>();
+    exportCtx_ = ctx;
+    const bool encoded = job.audioExt != ".wav";
+    // The control bar shows the progress with Cancel, as during the conversion before it.
+    setConvertTicks(1);
+    if (job.merge && segs.size() > 1) {
+        setConvertingProgress(tr("Joining...%1%").arg(0));
+    } else {
+        setConvertingProgress(encoded ? tr("Encoding...%1%").arg(0) : tr("Writing audio...%1%").arg(0));
+    }
+    backend_->job(
+        [this, job, ctx, encoded](ProjectModelBackend& b) {
+            const auto show = [this, &b, ctx](QString text) {
+                b.post([this, ctx, text]() {
+                    if (ctx == exportCtx_ && !ctx->cancel) {
+                        setConvertingProgress(text);
+                    }
+                });
+            };
+            ctx->progress = [show, encoded](ExportPhase phase, int percent) {
+                if (phase == ExportPhase::Transcript) {
+                    show(tr("Writing the transcript...%1%").arg(percent));
+                } else {
+                    show(encoded ? tr("Encoding...%1%").arg(percent)
+                                 : tr("Writing audio...%1%").arg(percent));
+                }
+            };
+            ExportResult r =
+                exportJob(b, job, *ctx, [show](int percent) { show(tr("Joining...%1%").arg(percent)); });
+            ctx->progress = nullptr;
+            return r;
+        },
+        [this, ctx](const ExportResult& r) {
+            finishExport(ctx, r.ok, r.cancelled, r.nothing, r.error, r.target);
+        });
+}
+
+void ProjectModel::finishExport(const std::shared_ptr<TTSExportContext>& ctx, bool ok, bool cancelled,
+                                bool nothing, const std::string& error, const std::string& target) {
+    if (ctx == exportCtx_) {
+        exportCtx_.reset();
+        setConvertTicks(0);
+        setConvertingProgress(QString());
+    }
+    if (cancelled || closeRequested_) {
+        return;
+    }
+    if (nothing) {
+        showError(tr("The project has no text to export."));
+    } else if (!ok) {
+        showError(richText(error));
+    } else {
+        showExported(str2q(target));
+    }
+}
+
+void ProjectModel::showExported(const QString& folder) {
+    const QString shown = richText(QDir::toNativeSeparators(folder));
+    const QUrl url = QUrl::fromLocalFile(folder);
+    const MessageBoxContext::CallBack open = [url, shown]() {
+        if (!QDesktopServices::openUrl(url)) {
+            MessageBoxContext::global()->alert(
+                QString(), tr("No file manager could be started. The files are in %1.").arg(shown));
+        }
+    };
+    MessageBoxContext::global()->open(QString(),
+                                      tr("Exported Completed!") + QStringLiteral("<br/>") +
+                                          tr("The files are in %1.").arg(shown),
+                                      MessageBoxContext::Suc,
+                                      {{MessageBoxContext::Yes, tr("Open Folder"), open},
+                                       {MessageBoxContext::OK, MessageBoxContext::okText(), {}}});
+}
+
+void ProjectModel::cancelExport() {
+    if (exportCtx_ && !exportCtx_->cancel) {
+        exportCtx_->cancel = true;
+        setConvertingProgress(tr("Cancelling..."));
+    }
 }

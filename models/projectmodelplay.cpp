@@ -7,8 +7,10 @@
 
 #include "audio/audiostream.h"
 #include "audio/audiostreampiece.h"
+#include "common/messageboxcontext.h"
 #include "models/projectmodelbackend.h"
 #include "models/projectmodelconversion.h"
+#include "project/projectdb.h"
 
 #include <QTimer>
 
@@ -100,6 +102,16 @@ PieceResult readPieceJob(StreamFeed& feed, int segId, const std::string& sentenc
     return r;
 }
 
+// A segment emptied of text has no audio: there is nothing to preview.
+bool hasSpeech(const ConversionOutcome& outcome, int segId) {
+    for (const ProjectSeg& seg : outcome.segs) {
+        if (seg.id == segId) {
+            return !trim_text(seg.text).empty();
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString ProjectModel::playingTimeText(double seconds) {
@@ -143,10 +155,16 @@ void ProjectModel::previewSeg(int idx) {
     session->generation = ++previewGeneration_;
     ++playGeneration_;
     convertSegs([this, segId]() { return rowOf(segId) >= 0 ? std::vector<int>{segId} : std::vector<int>{}; },
-                [this, session](const ConversionOutcome&) {
-                    if (session == session_) {
-                        pumpSession();
+                [this, session, segId](const ConversionOutcome& outcome) {
+                    if (session != session_) {
+                        return;
                     }
+                    if (!hasSpeech(outcome, segId)) {
+                        endSession();
+                        MessageBoxContext::global()->alert(QString(), tr("This segment has no text to play."));
+                        return;
+                    }
+                    pumpSession();
                 });
     startSession(session);
     player_.playStream(

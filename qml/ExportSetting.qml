@@ -5,12 +5,15 @@ import QtQuick.Window 2.12
 
 // The export dialog. It first asks for the folder to save into and shows itself only once one is
 // chosen; Save hands the options to next and the dialog goes. segId 0 exports the whole project, which
-// may be one combined file or one file per segment; a single segment is always one file.
+// may be one combined file or one file per segment; a single segment is always one file. The choices
+// of the project's last export come preselected, and the folder chooser starts in its folder.
 MySettingForm {
     id: dialog
 
     property int segId: 0
     property url saveUrl: ""
+    // The options map of the last export, or an empty map.
+    property var choices: ({})
     property var folderChooser: null
     property bool closing: false
     readonly property var textTypes: [".txt", ".pdf", ".html"]
@@ -72,6 +75,21 @@ MySettingForm {
         destroy()
     }
 
+    function applyChoices() {
+        var audio = audioType.model.indexOf(choices.audio_type)
+        if (audio >= 0)
+            audioType.currentIndex = audio
+        if (choices.audio_merge === 0 || choices.audio_merge === 1)
+            audioMerge.currentIndex = choices.audio_merge
+        if (typeof choices.with_text === "boolean")
+            withText.checked = choices.with_text
+        var text = textTypes.indexOf(choices.text_type)
+        if (text >= 0)
+            textType.currentIndex = text
+        if (typeof choices.with_speaker === "boolean")
+            withSpeaker.checked = choices.with_speaker
+    }
+
     function options() {
         return {
             "seg_id": segId,
@@ -106,7 +124,10 @@ MySettingForm {
     visible: false
     onClosePressed: close()
     onOkPressed: save()
-    Component.onCompleted: chooseFolder()
+    Component.onCompleted: {
+        applyChoices()
+        chooseFolder()
+    }
 
     Keys.onEscapePressed: close()
     Keys.onReturnPressed: save()
@@ -120,7 +141,7 @@ MySettingForm {
             selectExisting: true
             selectFolder: true
             selectMultiple: false
-            folder: shortcuts.documents
+            folder: dialog.choices.save_url ? dialog.choices.save_url : shortcuts.home
             onAccepted: dialog.folderChosen(fileUrls.length > 0 ? fileUrls[0] : fileUrl)
             onRejected: dialog.folderRejected()
         }

@@ -1,8 +1,10 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import QtQuick.Window 2.12
 
 // Shows the message box service's requests: one modal popup per request, the newest on top. A popup
-// goes away only through one of its buttons, and only the first press counts.
+// goes away only through one of its buttons, and only the first press counts; the keyboard then goes
+// back to where it was before the first box, so a form or a text goes on answering its keys.
 Item {
     id: presenter
 
@@ -39,7 +41,12 @@ Item {
         return button === 8 || button === 2
     }
 
+    // Where the keyboard was when the first of the open boxes came.
+    property Item focusBefore: null
+
     function show(request) {
+        if (boxes.length === 0)
+            focusBefore = Window.activeFocusItem
         var box = boxComponent.createObject(parentItem, {
                                                 "request": request
                                             })
@@ -55,8 +62,14 @@ Item {
             return b !== box
         })
         boxes = next
-        if (next.length > 0)
+        if (next.length > 0) {
             next[next.length - 1].forceActiveFocus()
+        } else if (focusBefore) {
+            var item = focusBefore
+            focusBefore = null
+            if (item.visible)
+                item.forceActiveFocus()
+        }
     }
 
     Component {

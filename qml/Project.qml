@@ -70,7 +70,8 @@ FocusScope {
             return
         rememberFocus()
         exportDialog = exportComponent.createObject(overlayHost, {
-                                                        "segId": segId
+                                                        "segId": segId,
+                                                        "choices": projectModel.exportChoices
                                                     })
         exportDialog.next.connect(function (settings) {
             projectModel.exportSegs(settings)
@@ -113,9 +114,15 @@ FocusScope {
     function focusRow(row, cursor, centred) {
         if (row < 0 || row >= segList.count)
             return
+        // Rows the model has just added are laid out first, so the row is the one meant (before that,
+        // the view still has the former row at that place).
+        var segId = segList.model.data(segList.model.index(row, 0), 1)
+        var item = segList.itemAtIndex(row)
+        if (!item || item.segid !== segId)
+            segList.forceLayout()
         segList.currentIndex = row
         segList.positionViewAtIndex(row, centred ? ListView.Center : ListView.Contain)
-        var item = rowItem(row)
+        item = rowItem(row)
         if (!item)
             return
         if (keysForPage)
@@ -137,9 +144,17 @@ FocusScope {
             placeholder.takeFocus(0)
             return
         }
-        if (segId <= 0)
+        // During play-all the highlight follows the row heard (followPlaying); the keyboard stays.
+        if (segId <= 0 || playingAll)
             return
         focusRow(rowOfSeg(segId), projectModel.focusSegTextCursor, true)
+    }
+
+    // Back from the page's keys into the current row (the first when none is current).
+    function returnToRow() {
+        if (segList.count === 0)
+            return
+        focusRow(Math.max(0, Math.min(segList.currentIndex, segList.count - 1)), 2147483647, false)
     }
 
     function followPlaying() {
@@ -276,7 +291,8 @@ FocusScope {
             page.runToClose()
         }
         onIsOpenedChanged: page.updatePlaceholder()
-        onFocusSegIdChanged: page.followFocusRequest()
+        // Right after the change has been handled (the view lays the new rows out then), before any key.
+        onFocusSegIdChanged: Qt.callLater(page.followFocusRequest)
         onPlayingSegIdChanged: page.followPlaying()
         onCurrentSettingSegChanged: page.syncSegSetting()
         onProjSettingInfoChanged: page.syncProjSetting()
@@ -331,6 +347,18 @@ FocusScope {
 
         objectName: "pageKeys"
         focus: true
+        // After Escape these keys go back into the text; Space and the shortcuts stay the page's.
+        Keys.onPressed: {
+            switch (event.key) {
+            case Qt.Key_Tab:
+            case Qt.Key_Down:
+            case Qt.Key_Return:
+            case Qt.Key_Enter:
+                event.accepted = true
+                page.returnToRow()
+                break
+            }
+        }
     }
     // A press on the page outside the texts takes the keyboard out of them.
     MouseArea {

@@ -26,6 +26,8 @@ FocusScope {
     readonly property bool previewing: segid !== 0 && dmodel !== null && dmodel.previewingSegId === segid
     readonly property bool heard: segid !== 0 && dmodel !== null && dmodel.playingSegId === segid
     readonly property alias editor: editor
+    // A row without text has nothing to play.
+    readonly property bool blank: editor.text.trim().length === 0
     // The open row menu, if any.
     property var menu: null
 
@@ -44,7 +46,7 @@ FocusScope {
 
     function pressBadge() {
         // A preview converts as it plays: its stop button stays live.
-        if (segid === 0 || !dmodel || ((dmodel.isConverting || playingAll) && !previewing))
+        if (segid === 0 || !dmodel || ((dmodel.isConverting || playingAll) && !previewing) || (blank && !previewing))
             return
         row.forceActiveFocus()
         if (previewing)
@@ -62,7 +64,9 @@ FocusScope {
 
     function openMenu() {
         if (!menu)
-            menu = menuComponent.createObject(menuButton)
+            menu = menuComponent.createObject(menuButton, {
+                                                  "returnFocusTo": editor
+                                              })
         menu.open()
         return menu
     }
@@ -103,8 +107,40 @@ FocusScope {
         return editor.cursorRectangle.y >= editor.positionToRectangle(editor.length).y
     }
 
+    // The row's actions from the keyboard, also named in the tooltips.
+    readonly property string previewKeys: "Ctrl+P"
+    readonly property string voiceKeys: "Ctrl+Shift+V"
+    readonly property string deleteKeys: "Ctrl+Shift+Del"
+    readonly property string menuKeys: qsTr("Menu key or Shift+F10")
+
+    function rowActionKey(event) {
+        if (segid === 0)
+            return false
+        var ctrl = (event.modifiers & Qt.ControlModifier) !== 0
+        var shift = (event.modifiers & Qt.ShiftModifier) !== 0
+        if (ctrl && !shift && event.key === Qt.Key_P) {
+            pressBadge()
+            editor.forceActiveFocus()
+        } else if (ctrl && shift && event.key === Qt.Key_V) {
+            openSetting()
+        } else if (ctrl && shift && event.key === Qt.Key_Delete) {
+            if (!locked)
+                dmodel.removeSeg(idx)
+        } else if (event.key === Qt.Key_Menu || (shift && event.key === Qt.Key_F10)) {
+            if (!locked)
+                openMenu()
+        } else {
+            return false
+        }
+        return true
+    }
+
     function handleKey(event) {
         var plain = (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)) === 0
+        if (rowActionKey(event)) {
+            event.accepted = true
+            return
+        }
         switch (event.key) {
         case Qt.Key_Backspace:
             // At the very start, without a selection, the segment joins the one before it.
@@ -196,6 +232,7 @@ FocusScope {
                         radius: width / 2
                         color: row.spkcolor
                         visible: !row.isSegConverting || row.previewing
+                        opacity: row.blank && row.segid !== 0 ? 0.4 : 1
 
                         Image {
                             objectName: "segBadgeIcon"
@@ -208,11 +245,13 @@ FocusScope {
                         MouseArea {
                             anchors.fill: parent
                             hoverEnabled: true
-                            cursorShape: row.segid !== 0 ? Qt.PointingHandCursor : Qt.ArrowCursor
+                            cursorShape: row.segid !== 0 && !row.blank ? Qt.PointingHandCursor : Qt.ArrowCursor
                             onPressed: row.pressBadge()
 
                             MyToolTip {
-                                text: qsTr("IDS_SEG_PLAY")
+                                objectName: "segBadgeTip"
+                                text: row.blank ? qsTr("Nothing to play: the segment has no text")
+                                                : qsTr("%1 (%2)").arg(qsTr("IDS_SEG_PLAY")).arg(row.previewKeys)
                             }
                         }
                     }
@@ -240,7 +279,7 @@ FocusScope {
                         onClicked: row.openSetting()
 
                         MyToolTip {
-                            text: qsTr("IDS_SEG_VOICE_SETTING")
+                            text: qsTr("%1 (%2)").arg(qsTr("IDS_SEG_VOICE_SETTING")).arg(row.voiceKeys)
                         }
                     }
                 }
@@ -313,6 +352,9 @@ FocusScope {
                 iconSource: "qrc:/res/ellipsis.png"
                 iconWidth: 14
                 onPressed: row.openMenu()
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("More (%1)").arg(row.menuKeys)
+                ToolTip.delay: 500
             }
         }
     }
@@ -350,7 +392,7 @@ FocusScope {
             }
             MyContextMenuBtn {
                 objectName: "segMenuDelete"
-                text: qsTr("Delete")
+                text: qsTr("Delete") + " (" + row.deleteKeys + ")"
                 iconSource: "qrc:/res/btn_delete.png"
                 iconWidth: 12
                 onPressed: {

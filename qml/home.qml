@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Dialogs 1.2
+import Qt.labs.settings 1.0
 import HomeModel 1.0
 
 // The start page: a new project from a name, a voice and a speed, the File Converter (one project per
@@ -15,6 +16,8 @@ Item {
     property Item lexiconDialog: null
     // The window's continuation, waiting for the model to close.
     property var pendingNav: null
+    // Files to convert as soon as the page shows (handed over by a later start of the program).
+    property var importUrls: []
 
     function nav(continuation) {
         pendingNav = continuation
@@ -78,7 +81,11 @@ Item {
         fileDialog = null
     }
 
-    Component.onCompleted: leftNav.current = "home"
+    Component.onCompleted: {
+        leftNav.current = "home"
+        if (importUrls.length > 0)
+            convertFiles(importUrls)
+    }
     // The form lives on the window: it goes with the page.
     Component.onDestruction: closeSettingForm()
 
@@ -103,6 +110,12 @@ Item {
         ProjectSettingForm {
         }
     }
+    Settings {
+        id: folders
+
+        category: "fileDialogs"
+        property url converter: ""
+    }
     Component {
         id: fileDialogComponent
 
@@ -111,9 +124,12 @@ Item {
             selectExisting: true
             selectFolder: false
             selectMultiple: true
-            folder: shortcuts.documents
-            nameFilters: [qsTr("Txt Files (*.txt)"), qsTr("Html Files (*.html *.htm)")]
+            // The folder of the last choice, else the home folder (a documents folder may not exist).
+            folder: folders.converter.toString().length > 0 ? folders.converter : shortcuts.home
+            nameFilters: [qsTr("All supported files (*.txt *.html *.htm)"), qsTr("Txt Files (*.txt)"),
+                qsTr("Html Files (*.html *.htm)")]
             onAccepted: {
+                folders.converter = folder
                 var urls = fileUrls
                 page.closeFileDialog()
                 page.convertFiles(urls)

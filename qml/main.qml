@@ -28,6 +28,14 @@ ApplicationWindow {
         navUtil.nav(page, props)
     }
 
+    // Files handed over by a later start of the program: the home page's File Converter takes them.
+    function importFiles(urls) {
+        leftNav.current = "home"
+        navUtil.nav("home.qml", {
+                        "importUrls": urls
+                    })
+    }
+
     function showAbout() {
         var about = aboutComponent.createObject(winroot.contentItem)
         about.forceActiveFocus()

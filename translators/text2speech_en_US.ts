@@ -118,7 +118,7 @@
     </message>
     <message>
         <source>IDS_EMPTY_DEFAULT_VOCIE</source>
-        <translation>The default voice is empty.</translation>
+        <translation>Choose a default voice.</translation>
     </message>
     <message>
         <source>IDS_IMPORT_NOT_LOCAL</source>
@@ -424,7 +424,7 @@
     </message>
     <message>
         <source>IDS_EMPTY_DEFAULT_VOCIE</source>
-        <translation>The default voice is empty.</translation>
+        <translation>Choose a default voice.</translation>
     </message>
     <message>
         <source>IDS_SPEED_OUT_OF_RANGE</source>

@@ -76,6 +76,19 @@ TEST_F(StartupTest, SecondInterfaceExitsZeroAndLeavesTheFirstRunning) {
     stop(*first);
 }
 
+// The later start reaches the running interface (it would say so when none answered) and still exits 0.
+TEST_F(StartupTest, ASecondStartHandsItsFilesToTheFirst) {
+    auto first = startInterface();
+    const QString file = QString::fromStdString(home.path()) + QStringLiteral("/story.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    auto second = start({file});
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(second->readAllStandardError().contains("did not answer"));
+    EXPECT_EQ(first->state(), QProcess::Running);
+    stop(*first);
+}
+
 TEST_F(StartupTest, StaleSegmentOfACrashedInstanceDoesNotBlock) {
     auto crashed = startInterface();
     crashed->kill(); // no destructors run: the segment stays behind

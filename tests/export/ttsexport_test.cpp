@@ -64,14 +64,75 @@ protected:
     TTSExportContext ctx_;
 };
 
-TEST_F(TTSExportTest, WavExportCopiesEachSegmentByteForByte) {
-    ASSERT_TRUE(writeFileBytes(exported("audio5.wav"), "an older export"));
-    run(segs_, ".wav", false);
+// One file per segment, numbered in play order (not by database id), so any player plays them in turn.
+TEST_F(TTSExportTest, WavExportCopiesEachSegmentByteForByteInPlayOrder) {
+    ASSERT_TRUE(writeFileBytes(exported("002.wav"), "an older export"));
+    const std::vector<ProjectSeg> playOrder = {segs_[2], segs_[0], segs_[1]};
+    run(playOrder, ".wav", false);
     EXPECT_TRUE(ctx_.ok) << ctx_.error;
-    EXPECT_EQ(exportedNames(), (std::vector<std::string>{"audio3.wav", "audio5.wav", "audio7.wav"}));
-    for (int id : {3, 5, 7}) {
-        EXPECT_EQ(readFileBytes(exported("audio" + std::to_string(id) + ".wav")),
-                  readFileBytes(project_.segWav(id).string()));
+    EXPECT_EQ(exportedNames(), (std::vector<std::string>{"001.wav", "002.wav", "003.wav"}));
+    for (size_t i = 0; i < playOrder.size(); ++i) {
+        EXPECT_EQ(readFileBytes(exported(exportSegFileName(i, playOrder.size(), ".wav"))),
+                  readFileBytes(project_.segWav(playOrder[i].id).string()));
+    }
+}
+
+TEST(ExportSegFileName, NumbersInPlayOrderWithTheDigitsTheCountNeeds) {
+    const struct {
+        size_t index;
+        size_t count;
+        const char* ext;
+        const char* name;
+    } cases[] = {
+        {0, 1, ".mp3", "001.mp3"},     {1, 3, ".wav", "002.wav"},     {98, 999, ".aac", "099.aac"},
+        {998, 999, ".aac", "999.aac"}, {0, 1000, ".mp3", "0001.mp3"}, {9999, 10000, ".wav", "10000.wav"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(exportSegFileName(c.index, c.count, c.ext), c.name) << c.index << " of " << c.count;
+    }
+}
+
+// Progress goes up to 100 through every file, then through the transcript.
+TEST_F(TTSExportTest, ProgressRisesThroughTheAudioThenTheTranscript) {
+    std::vector<std::pair<ExportPhase, int>> seen;
+    ctx_.progress = [&](ExportPhase phase, int percent) { seen.emplace_back(phase, percent); };
+    run(segs_, ".mp3", false, true, ".txt");
+    ASSERT_TRUE(ctx_.ok) << ctx_.error;
+    ASSERT_GE(seen.size(), 4u);
+    for (size_t i = 1; i < seen.size(); ++i) {
+        if (seen[i].first == seen[i - 1].first) {
+            EXPECT_GT(seen[i].second, seen[i - 1].second) << i;
+        }
+    }
+    EXPECT_EQ(seen.front().first, ExportPhase::Audio);
+    const auto audioEnd = std::find(seen.begin(), seen.end(), std::make_pair(ExportPhase::Audio, 100));
+    ASSERT_NE(audioEnd, seen.end());
+    EXPECT_TRUE(
+        std::any_of(seen.begin(), audioEnd, [](const auto& p) { return p.second > 0 && p.second < 100; }));
+    using Steps = std::vector<std::pair<ExportPhase, int>>;
+    EXPECT_EQ(Steps(audioEnd + 1, seen.end()),
+              (Steps{{ExportPhase::Transcript, 0}, {ExportPhase::Transcript, 100}}));
+}
+
+// A stop during a long file ends it at once: nothing under its name, nothing beside it, no transcript.
+TEST_F(TTSExportTest, CancelInTheMiddleOfALongFileStopsItAndLeavesNothing) {
+    for (const char* ext : {".wav", ".mp3", ".aac"}) {
+        SCOPED_TRACE(ext);
+        ASSERT_TRUE(writeTestWav(project_.wavPath().string(), 22050 * 120, 440));
+        ctx_.cancel = false;
+        int last = -1;
+        ctx_.progress = [&](ExportPhase, int percent) {
+            last = percent;
+            if (percent >= 10) {
+                ctx_.cancel = true;
+            }
+        };
+        run(segs_, ext, true, true, ".txt");
+        EXPECT_TRUE(ctx_.ok) << ctx_.error;
+        EXPECT_TRUE(ctx_.error.empty());
+        EXPECT_GE(last, 10);
+        EXPECT_LT(last, 100);
+        EXPECT_EQ(exportedNames(), std::vector<std::string>{});
     }
 }
 
@@ -85,13 +146,13 @@ TEST_F(TTSExportTest, CombinedOnlyWithMoreThanOneSegment) {
     fs::remove(exported("audio.wav"));
     run({segs_[1]}, ".wav", true);
     EXPECT_TRUE(ctx_.ok) << ctx_.error;
-    EXPECT_EQ(exportedNames(), std::vector<std::string>{"audio5.wav"});
+    EXPECT_EQ(exportedNames(), std::vector<std::string>{"001.wav"});
 }
 
 TEST_F(TTSExportTest, Mp3ExportIsStereoAt22050) {
     run({segs_[0]}, ".mp3", false);
     ASSERT_TRUE(ctx_.ok) << ctx_.error;
-    const DecodedAudio out = decodeAudio(exported("audio3.mp3"));
+    const DecodedAudio out = decodeAudio(exported("001.mp3"));
     ASSERT_TRUE(out.valid);
     EXPECT_EQ(out.format, "mp3");
     EXPECT_EQ(out.channels, 2);
@@ -143,7 +204,7 @@ TEST_F(TTSExportTest, StopsAtTheFirstFailedSegment) {
     run(segs_, ".wav", false, true, ".txt");
     EXPECT_FALSE(ctx_.ok);
     EXPECT_EQ(ctx_.error, "No such file or directory");
-    EXPECT_EQ(exportedNames(), std::vector<std::string>{"audio3.wav"});
+    EXPECT_EQ(exportedNames(), std::vector<std::string>{"001.wav"});
 
     // The next export starts afresh.
     run({segs_[0]}, ".wav", false);
@@ -192,7 +253,7 @@ TEST_F(TTSExportTest, TranscriptFailureBecomesTheResult) {
     run(segs_, ".wav", false, true, ".txt");
     EXPECT_FALSE(ctx_.ok);
     EXPECT_EQ(ctx_.error, "Is a directory");
-    EXPECT_TRUE(fs::exists(exported("audio7.wav")));
+    EXPECT_TRUE(fs::exists(exported("003.wav")));
 }
 
 TEST_F(TTSExportTest, NoSegmentsWritesNothing) {
@@ -205,12 +266,11 @@ TEST_F(TTSExportTest, NoSegmentsWritesNothing) {
 }
 
 // Segment 5's audio is a pipe: the export blocks on it until the test has set the cancel flag, so the
-// flag is raised exactly while the second file is being converted.
-TEST_F(TTSExportTest, CancelDuringAFileStopsBeforeTheNextOne) {
+// flag is raised exactly while the second file is being converted: that file stops too.
+TEST_F(TTSExportTest, CancelDuringAFileStopsItAndWritesNothingAfter) {
     const std::string wav5 = readFileBytes(project_.segWav(5).string());
     fs::remove(project_.segWav(5));
     ASSERT_EQ(mkfifo(project_.segWav(5).c_str(), 0600), 0);
-    ctx_.cancel = true; // reset by the export itself
     std::thread feeder([&] {
         FILE* pipe = std::fopen(project_.segWav(5).c_str(), "wb");
         ctx_.cancel = true;
@@ -220,8 +280,15 @@ TEST_F(TTSExportTest, CancelDuringAFileStopsBeforeTheNextOne) {
     run(segs_, ".mp3", false, true, ".txt");
     feeder.join();
     EXPECT_TRUE(ctx_.ok) << ctx_.error;
-    EXPECT_EQ(exportedNames(), (std::vector<std::string>{"audio3.mp3", "audio5.mp3"}));
-    EXPECT_TRUE(decodeAudio(exported("audio5.mp3")).valid);
+    EXPECT_EQ(exportedNames(), std::vector<std::string>{"001.mp3"});
+}
+
+// A stop that comes before the export starts is kept: nothing is written.
+TEST_F(TTSExportTest, ACancelBeforeTheStartWritesNothing) {
+    ctx_.cancel = true;
+    run(segs_, ".wav", false, true, ".txt");
+    EXPECT_TRUE(ctx_.ok);
+    EXPECT_EQ(exportedNames(), std::vector<std::string>{});
 }
 
 } // namespace

@@ -119,9 +119,9 @@ TEST_F(HomeModelTest, CreateProjectRefusesAnEmptyNameOrVoiceAndWritesNothing) {
     } cases[] = {
         {QString(), voice, QStringLiteral("The project name is empty.")},
         {QStringLiteral(" \t "), voice, QStringLiteral("The project name is empty.")},
-        {QStringLiteral("Name"), QVariant(), QStringLiteral("The default voice is empty.")},
+        {QStringLiteral("Name"), QVariant(), QStringLiteral("Choose a default voice.")},
         {QStringLiteral("Name"), QVariant::fromValue(LocalVoice()),
-         QStringLiteral("The default voice is empty.")},
+         QStringLiteral("Choose a default voice.")},
     };
     projectsDir();
     const QString homeBefore = homeEntries();

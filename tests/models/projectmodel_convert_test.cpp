@@ -367,3 +367,78 @@ TEST_F(ProjectModelConvertTest, ASegmentWithoutTextLosesItsOldAudio) {
     EXPECT_EQ(emptied.seconds, 0);
     EXPECT_GT(emptied.converted, emptied.modified);
 }
+
+// The joined audio of a text changed while it was converted is thrown away: the segment's file keeps
+// what it was, and nothing is left beside it.
+TEST_F(ProjectModelConvertTest, AudioOfATextChangedDuringConversionNeverReplacesTheSegmentsFile) {
+    ASSERT_TRUE(openModel(makeProject({"One."})));
+    sleep(1);
+    model_->previewSeg(0);
+    ASSERT_TRUE(waitQuiet());
+    model_->stopPreview();
+    const int id = rowId(0);
+    const std::string before = fileBytes(segWav(id));
+    ASSERT_FALSE(before.empty());
+    sleep(1);
+    model_->segTextChanged(0, 28, "Two. Three. Four. Five. Six.");
+    onFirstSentence([this]() {
+        model_->segTextChanged(0, 8, "Changed.");
+        model_->updateSegUi(0); // stored now, in the middle of the conversion
+    });
+    model_->previewSeg(0);
+    ASSERT_TRUE(waitQuiet());
+    model_->stopPreview();
+    EXPECT_EQ(storedSeg(id).text, "Changed.");
+    EXPECT_TRUE(fileBytes(segWav(id)) == before) << "the segment's file was replaced";
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder_ + "/audio")) {
+        left.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"seg" + std::to_string(id) + ".wav"});
+}
+
+TEST_F(ProjectModelConvertTest, PreviewingASegmentWithoutTextSaysSoAndPlaysNothing) {
+    ASSERT_TRUE(openModel(makeProject({"Hello there.", "World."})));
+    model_->previewSeg(0);
+    ASSERT_TRUE(waitQuiet());
+    model_->stopPreview();
+    spinFor(500);
+    model_->segTextChanged(0, 0, "");
+    QSignalSpy previewing(model_.get(), &ProjectModel::previewingSegIdChanged);
+    model_->previewSeg(0); // stores the emptied text first
+    ASSERT_TRUE(waitQuiet());
+    spinFor(500);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxText(0), "This segment has no text to play.");
+    EXPECT_EQ(previewing.count(), 0);
+}
+
+// Sentence folders wait for their segment's sentences; a conversion stopped by Cancel or by closing
+// leaves none of them behind.
+TEST_F(ProjectModelConvertTest, AStoppedConversionLeavesNoSentenceFolders) {
+    for (bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "close" : "cancel");
+        ASSERT_TRUE(openModel(makeProject(std::vector<std::string>(30, "One. Two. Three."))));
+        bool started = false;
+        onFirstSentence([&]() { started = true; });
+        model_->playAll();
+        ASSERT_TRUE(waitUntil([&]() { return started; }, 60000));
+        if (closing) {
+            ASSERT_TRUE(closeModel());
+        } else {
+            model_->cancelConvert();
+            ASSERT_TRUE(waitQuiet());
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder_ + "/audio")) {
+            if (entry.is_directory()) {
+                left.push_back(entry.path().filename().string());
+            }
+        }
+        EXPECT_EQ(left, std::vector<std::string>{});
+        if (model_) {
+            ASSERT_TRUE(closeModel());
+        }
+        fs::remove_all(folder_);
+    }
+}

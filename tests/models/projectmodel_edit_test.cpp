@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <filesystem>
 #include <limits>
@@ -241,7 +242,8 @@ TEST_F(ProjectModelTest, BackspaceAtTheStartMergesIntoThePreviousSegment) {
     const ProjectSeg merged = storedSeg(first);
     EXPECT_LE(merged.converted, merged.modified);
     EXPECT_EQ(row(0, "seg").value<ProjectSeg>().modified, merged.modified);
-    EXPECT_TRUE(waitUntil([&]() { return model_->focusSegTextCursor() == kAtEnd; }));
+    // The cursor stands at the join, before the merged text.
+    EXPECT_TRUE(waitUntil([&]() { return model_->focusSegTextCursor() == 2; }));
     EXPECT_EQ(model_->focusSegId(), first);
 
     // The kept segment is converted again, now with the merged text.
@@ -377,9 +379,95 @@ TEST_F(ProjectModelTest, AFailedStoreShowsTheDatabaseMessageAndKeepsTheRows) {
     model_->segTextChanged(0, 9, "Hello\nyou");
     ASSERT_TRUE(waitQuiet());
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxText(0), "disk &lt;full&gt;");
+    EXPECT_TRUE(boxText(0).endsWith("<br/>disk &lt;full&gt;")) << boxText(0).toStdString();
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(rowText(0), "Hello");
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(texts(stored()), std::vector<std::string>{"Hello"});
+}
+
+// Keys typed right after a split or a merge go where the user looks: the focus request comes in the
+// same step that changes the rows, before any later event (a key) is handled.
+TEST_F(ProjectModelTest, TheFocusMovesInTheStepThatChangesTheRows) {
+    ASSERT_TRUE(openModel(makeProject({"Hello", "a b"})));
+    spinFor(300); // the focus request of opening
+    std::vector<std::pair<int, int>> focusAfterChange;
+    const auto record = [&]() {
+        QTimer::singleShot(
+            0, [&]() { focusAfterChange.emplace_back(model_->focusSegId(), model_->focusSegTextCursor()); });
+    };
+    QObject::connect(model_->segsItemModel(), &QAbstractItemModel::rowsInserted, record);
+    QObject::connect(model_->segsItemModel(), &QAbstractItemModel::rowsRemoved, record);
+
+    model_->segTextChanged(0, 8, "Hello\nwo");
+    ASSERT_TRUE(waitQuiet());
+    ASSERT_EQ(rows(), 3);
+    ASSERT_EQ(focusAfterChange.size(), 1u);
+    EXPECT_EQ(focusAfterChange[0], std::make_pair(rowId(1), kAtEnd));
+
+    // Backspace at the start of "a b" joins it to "wo": the cursor stands at the join, before "a".
+    model_->mergeSeg(2, "a b");
+    ASSERT_TRUE(waitQuiet());
+    EXPECT_EQ(texts(stored()), (std::vector<std::string>{"Hello", "wo a b"}));
+    ASSERT_EQ(focusAfterChange.size(), 2u);
+    EXPECT_EQ(focusAfterChange[1], std::make_pair(rowId(1), 3));
+}
+
+TEST_F(ProjectModelTest, AStoreThatFailsKeepsTheTypingAndStoresItWithTheNextChange) {
+    ASSERT_TRUE(openModel(makeProject({"Hello", "Other"})));
+    QSignalSpy redrawn(model_->segsItemModel(), &QAbstractItemModel::dataChanged);
+    {
+        DatabaseLock lock(folder_);
+        ASSERT_TRUE(lock.held());
+        model_->segTextChanged(0, 11, "Hello there");
+        model_->updateSegUi(0); // the user left the row: stored at once
+        ASSERT_TRUE(waitQuiet());
+        model_->segTextChanged(0, 12, "Hello there!");
+        ASSERT_TRUE(waitQuiet());
+    }
+    // Said once, with SQLite's reason; the row was not redrawn from the database.
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(boxText(0).contains("database is locked")) << boxText(0).toStdString();
+    EXPECT_EQ(redrawn.count(), 0);
+    EXPECT_EQ(texts(stored()), (std::vector<std::string>{"Hello", "Other"}));
+
+    model_->segTextChanged(0, 13, "Hello there!!");
+    ASSERT_TRUE(waitQuiet());
+    EXPECT_EQ(texts(stored()), (std::vector<std::string>{"Hello there!!", "Other"}));
+    EXPECT_EQ(rowText(0), "Hello there!!");
+    EXPECT_EQ(boxes_.size(), 1u);
+}
+
+TEST_F(ProjectModelTest, TypingThatCouldNotBeStoredIsStoredOnClose) {
+    const std::string folder = makeProject({"Hello"});
+    ASSERT_TRUE(openModel(folder));
+    {
+        DatabaseLock lock(folder_);
+        model_->segTextChanged(0, 11, "Hello there");
+        ASSERT_TRUE(waitQuiet());
+        ASSERT_EQ(boxes_.size(), 1u);
+    }
+    ASSERT_TRUE(closeModel());
+    EXPECT_EQ(texts(stored()), std::vector<std::string>{"Hello there"});
+}
+
+// The placeholder's first store fails while closing waits for it with more typing behind it: close
+// gives the typing up instead of waiting for ever.
+TEST_F(ProjectModelTest, CloseEndsWhenThePlaceholdersFirstStoreFails) {
+    ASSERT_TRUE(openModel(makeProject({})));
+    DatabaseLock lock(folder_);
+    QSignalSpy closed(model_.get(), &ProjectModel::closeTodo);
+    bool closing = false;
+    QObject::connect(model_.get(), &ProjectModel::isLoadingChanged, [&]() {
+        if (model_->isLoading() && !closing) {
+            closing = true;
+            model_->initSegText("abc\nd");
+            model_->close();
+        }
+    });
+    model_->initSegText("abc\n");
+    ASSERT_TRUE(waitUntil([&]() { return closing; }));
+    EXPECT_TRUE(waitUntil([&]() { return closed.count() > 0; }, 10000));
+    EXPECT_EQ(boxes_.size(), 1u);
+    model_.reset();
 }

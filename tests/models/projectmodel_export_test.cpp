@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -68,7 +70,7 @@ protected:
                 {"text_type", text},
                 {"with_speaker", true}};
     }
-    // Exports and presses the result box's button; the box text.
+    // Exports and presses the result box's first button; the box text's first line.
     QString exportWith(const QVariantMap& settings) {
         const size_t before = boxes_.size();
         model_->exportSegs(settings);
@@ -78,12 +80,14 @@ protected:
             return QString();
         }
         press(static_cast<int>(before), 0);
-        return boxText(static_cast<int>(before));
+        return boxText(static_cast<int>(before)).section(QStringLiteral("<br/>"), 0, 0);
     }
     fs::path dated(const char* suffix = "") const {
         return fs::path(exportDir_) / ("parlona_text2speech_export_" +
                                        QDate::currentDate().toString("yyyyMMdd").toStdString() + suffix);
     }
+
+    void makeLongProject(int segments, double seconds);
 
     std::string exportDir_;
     UrlCatcher catcher_;
@@ -95,8 +99,8 @@ TEST_F(ProjectModelExportTest, SeparateWavFilesAreTheSegmentAudioInADatedFolderT
     EXPECT_EQ(exportWith(options(0, "WAV", 0)), exported());
     const int first = rowId(0);
     const int second = rowId(1);
-    const std::string a = "audio" + std::to_string(first) + ".wav";
-    const std::string b = "audio" + std::to_string(second) + ".wav";
+    const std::string a = "001.wav";
+    const std::string b = "002.wav";
     ASSERT_EQ(filesIn(dated()), (std::vector<std::string>{a, b}));
     EXPECT_EQ(fileBytes((dated() / a).string()), fileBytes(segWav(first)));
     EXPECT_EQ(fileBytes((dated() / b).string()), fileBytes(segWav(second)));
@@ -105,8 +109,8 @@ TEST_F(ProjectModelExportTest, SeparateWavFilesAreTheSegmentAudioInADatedFolderT
 
     // The same day again: the first free numbered folder; one segment alone, even when combined.
     EXPECT_EQ(exportWith(options(second, "WAV", 1)), exported());
-    EXPECT_EQ(filesIn(dated("(1)")), std::vector<std::string>{b});
-    EXPECT_EQ(fileBytes((dated("(1)") / b).string()), fileBytes(segWav(second)));
+    EXPECT_EQ(filesIn(dated("(1)")), std::vector<std::string>{a});
+    EXPECT_EQ(fileBytes((dated("(1)") / a).string()), fileBytes(segWav(second)));
 }
 
 TEST_F(ProjectModelExportTest, CombinedMp3WithATranscript) {
@@ -129,9 +133,7 @@ TEST_F(ProjectModelExportTest, APdfTranscriptIsPaintedWhileTheProjectThreadWaits
 TEST_F(ProjectModelExportTest, ASegmentWithoutTextIsLeftOut) {
     ASSERT_TRUE(openModel(makeProject({"Spoken.", "  ", "Also spoken."})));
     EXPECT_EQ(exportWith(options(0, "WAV", 0, true)), exported());
-    EXPECT_EQ(filesIn(dated()),
-              (std::vector<std::string>{"audio" + std::to_string(rowId(0)) + ".wav",
-                                        "audio" + std::to_string(rowId(2)) + ".wav", "text.txt"}));
+    EXPECT_EQ(filesIn(dated()), (std::vector<std::string>{"001.wav", "002.wav", "text.txt"}));
     EXPECT_EQ(fileBytes((dated() / "text.txt").string()), "Alpha:\nSpoken.\n\nAlpha:\nAlso spoken.\n\n");
 }
 
@@ -175,8 +177,8 @@ TEST_F(ProjectModelExportTest, TypingWhileExportingReachesNeitherTheAudioNorTheT
     ASSERT_TRUE(openModel(makeProject({"Before."})));
     bool typed = false;
     // Once the conversion is done and the export is queued, the segment changes.
-    QObject::connect(model_.get(), &ProjectModel::isLoadingChanged, [&]() {
-        if (model_->isLoading() && !model_->isConverting() && !typed) {
+    QObject::connect(model_.get(), &ProjectModel::convertingProgressChanged, [&]() {
+        if (model_->convertingProgress().startsWith("Writing audio") && !typed) {
             typed = true;
             model_->segTextChanged(0, 6, "After.");
             model_->updateSegUi(0);
@@ -234,6 +236,102 @@ TEST_F(ProjectModelExportTest, AudioConvertedForListeningIsNotConvertedAgainForE
     EXPECT_FALSE(progress.join(' ').contains('%')) << progress.join(' ').toStdString(); // no sentence ran
     EXPECT_EQ(fs::file_size(dated() / "audio.wav"),
               fs::file_size(segWav(rowId(0))) + fs::file_size(segWav(rowId(1))) - 44);
+// Segments whose audio is long and current already: an export goes straight to joining and encoding.
+void ProjectModelExportTest::makeLongProject(int segments, double seconds) {
+    makeProject(std::vector<std::string>(static_cast<size_t>(segments), "A long segment."));
+    ASSERT_EQ(sql("update seg set converted = modified + 100"), "");
+    fs::create_directories(folder_ + "/audio");
+    for (const ProjectSeg& seg : stored()) {
+        ASSERT_TRUE(writeTestWav(segWav(seg.id), testTone(seconds, 22050, 440, 0.3), 22050, 1));
+    }
+}
+
+TEST_F(ProjectModelExportTest, TheNoticeNamesTheFolderAndOffersToOpenIt) {
+    ASSERT_TRUE(openModel(makeProject({"First segment.", "Second segment."})));
+    model_->exportSegs(options(0, "WAV", 1));
+    ASSERT_TRUE(waitUntil([&]() { return !boxes_.empty(); }, 60000));
+    const QString folder = QString::fromStdString(dated().string());
+    EXPECT_EQ(boxText(0), exported() + "<br/>The files are in " + folder.toHtmlEscaped() + ".");
+    EXPECT_EQ(boxes_[0].value("buttonNames").toStringList(), (QStringList{"Open Folder", "OK"}));
+    press(0, 1);
+    EXPECT_TRUE(catcher_.urls.isEmpty());
+    press(0, 0);
+    ASSERT_EQ(catcher_.urls.size(), 1);
+    EXPECT_EQ(catcher_.urls.front(), QUrl::fromLocalFile(folder));
+}
+
+// Every step after the choice shows its percent in the control bar, with Cancel (isConverting) on.
+TEST_F(ProjectModelExportTest, ProgressShowsEveryStepInPercent) {
+    ASSERT_TRUE(openModel(makeProject({"First segment.", "Second segment."})));
+    QStringList steps;
+    bool cancellable = true;
+    QObject::connect(model_.get(), &ProjectModel::convertingProgressChanged, [&]() {
+        const QString text = model_->convertingProgress();
+        if (text.isEmpty()) {
+            return;
+        }
+        cancellable = cancellable && model_->isConverting();
+        const QString step = text.section(QStringLiteral("..."), 0, 0);
+        if (steps.isEmpty() || steps.last() != step) {
+            steps << step;
+        }
+        const QString percent = text.section(QStringLiteral("..."), 1);
+        EXPECT_TRUE(percent.isEmpty() || QRegularExpression("^\\d{1,3}%$").match(percent).hasMatch())
+            << text.toStdString();
+    });
+    EXPECT_EQ(exportWith(options(0, "MP3", 1, true, ".txt")), exported());
+    EXPECT_EQ(steps, (QStringList{"Converting", "Joining", "Encoding", "Writing the transcript"}));
+    EXPECT_TRUE(cancellable);
+    EXPECT_EQ(model_->convertingProgress(), "");
+}
+
+// Cancel, leaving the page or closing the window stop a long export in the middle of its encoding; its
+// folder goes, and nothing is reported.
+TEST_F(ProjectModelExportTest, StoppingALongExportLeavesNoFile) {
+    for (bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "close" : "cancel");
+        makeLongProject(2, 300);
+        ASSERT_TRUE(openModel(folder_));
+        QString progress;
+        QObject::connect(model_.get(), &ProjectModel::convertingProgressChanged,
+                         [&]() { progress = model_->convertingProgress(); });
+        model_->exportSegs(options(0, "AAC", 1, true));
+        ASSERT_TRUE(waitUntil(
+            [&]() { return progress.startsWith("Encoding...") && progress != "Encoding...0%"; }, 120000));
+        QElapsedTimer stopping;
+        stopping.start();
+        if (closing) {
+            ASSERT_TRUE(closeModel());
+        } else {
+            model_->cancelConvert();
+            EXPECT_EQ(progress, "Cancelling...");
+            ASSERT_TRUE(waitQuiet());
+            EXPECT_EQ(model_->convertingProgress(), "");
+            ASSERT_TRUE(closeModel());
+        }
+        RecordProperty(closing ? "close_ms" : "cancel_ms", static_cast<int>(stopping.elapsed()));
+        EXPECT_TRUE(filesIn(exportDir_).empty());
+        EXPECT_TRUE(boxes_.empty());
+        fs::remove_all(folder_);
+    }
+}
+
+TEST_F(ProjectModelExportTest, TheLastExportsChoicesAreKeptWithTheProject) {
+    ASSERT_TRUE(openModel(makeProject({"First segment.", "Second segment."})));
+    EXPECT_TRUE(model_->exportChoices().isEmpty());
+    QSignalSpy changed(model_.get(), &ProjectModel::exportChoicesChanged);
+    EXPECT_EQ(exportWith(options(0, "MP3", 0, true, ".html")), exported());
+    EXPECT_EQ(changed.count(), 1);
+    ASSERT_TRUE(closeModel());
+    ASSERT_TRUE(openModel(folder_));
+    const QVariantMap choices = model_->exportChoices();
+    EXPECT_EQ(choices.value("audio_type").toString(), "MP3");
+    EXPECT_EQ(choices.value("audio_merge").toInt(), 0);
+    EXPECT_TRUE(choices.value("with_text").toBool());
+    EXPECT_EQ(choices.value("text_type").toString(), ".html");
+    EXPECT_TRUE(choices.value("with_speaker").toBool());
+    EXPECT_EQ(choices.value("save_url").toString(), options(0, "MP3", 0).value("save_url").toString());
+    EXPECT_FALSE(choices.contains("seg_id"));
 }
 
 #include "projectmodel_export_test.moc"

@@ -40,6 +40,16 @@ std::string fileBytes(const std::string& path) {
     return out.str();
 }
 
+DatabaseLock::DatabaseLock(const std::string& folder) {
+    held_ = sqlite3_open((folder + "/ttsdata").c_str(), &db_) == SQLITE_OK &&
+            sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+DatabaseLock::~DatabaseLock() {
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+}
+
 void ProjectModelTest::SetUp() {
     installTranslation();
     std::string err;

@@ -54,5 +54,18 @@ protected:
     std::vector<QVariantMap> boxes_;
 };
 
+// Holds the write lock of a project database from a connection of its own, as another program would:
+// every store of the model fails while it lives.
+class DatabaseLock {
+public:
+    explicit DatabaseLock(const std::string& folder);
+    ~DatabaseLock();
+    bool held() const { return held_; }
+
+private:
+    struct sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
+
 // Whole-file bytes ("" when unreadable).
 std::string fileBytes(const std::string& path);

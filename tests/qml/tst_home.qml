@@ -83,7 +83,7 @@ TestCase {
         mouseClick(item("formOk", form))
         compare(win.msgPresenter.boxes.length, 1)
         var box = win.msgPresenter.boxes[0]
-        compare(box.request.msg, "The default voice is empty.")
+        compare(box.request.msg, "Choose a default voice.")
         compare(box.parent, form.parent)
         verify(form.z <= box.z)
         mouseClick(item("messageButton0", box))
@@ -127,7 +127,10 @@ TestCase {
             verify(dialog.selectMultiple)
             verify(dialog.selectExisting)
             verify(!dialog.selectFolder)
-            compare(dialog.nameFilters, ["Txt Files (*.txt)", "Html Files (*.html *.htm)"])
+            // Every supported type in one selection first; the dialog starts in the home folder.
+            compare(dialog.nameFilters, ["All supported files (*.txt *.html *.htm)", "Txt Files (*.txt)",
+                                         "Html Files (*.html *.htm)"])
+            compare(dialog.folder, dialog.shortcuts.home)
             if (data.tag === "file dialog rejected")
                 dialog.reject()
             else
@@ -170,6 +173,21 @@ TestCase {
             var newest = [list.itemAtIndex(0).projectName, list.itemAtIndex(1).projectName].sort()
             compare(newest, ["first.txt", "second.html"])
         }
+    }
+
+    // Files handed over by a later start of the program go to the File Converter from any page.
+    function test_filesHandedOverByALaterStartAreConverted() {
+        win.navUtil.nav("Projects.qml")
+        tryCompare(win.navUtil, "currentSource", "Projects.qml")
+        win.importFiles([fixture.writeFile("handed.txt", "A line\n")])
+        tryCompare(win.navUtil, "currentSource", "home.qml")
+        compare(win.leftNav.current, "home")
+        tryVerify(function () {
+            return home().settingForm !== null
+        })
+        acceptForm()
+        tryCompare(win.navUtil, "currentSource", "Project.qml", 10000)
+        verify(/\/handed\.txt$/.test(win.navUtil.currentPage.projectPath), win.navUtil.currentPage.projectPath)
     }
 
     function test_aFailedImportShowsItsErrorAndStays() {

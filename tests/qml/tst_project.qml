@@ -248,8 +248,56 @@ TestCase {
             tryVerify(function () {
                 return editor(0).activeFocus
             })
-            compare(editor(0).cursorPosition, 3)
+            // At the join, where the merged text begins.
+            compare(editor(0).cursorPosition, 2)
         }
+    }
+
+    // Keys typed as soon as the rows change land where the user looks: in the new row after a split,
+    // at the join after a merge; none is lost and Space is a space, not Play All.
+    function test_keysRightAfterASplitOrAMergeStayInTheText() {
+        var p = openProject(["Hello", "end"])
+        var e = clickEditor(0)
+        e.cursorPosition = e.length
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_W)
+        keyClick(Qt.Key_O)
+        tryCompare(p.segList, "count", 3, 5000)
+        keyClick(Qt.Key_X)
+        keyClick(Qt.Key_Y)
+        waitStored()
+        compare(storedTexts(), ["Hello", "woxy", "end"])
+        compare(texts(), ["Hello", "woxy", "end"])
+        verify(editor(1).activeFocus)
+
+        editor(2).forceActiveFocus()
+        editor(2).cursorPosition = 0
+        keyClick(Qt.Key_Backspace)
+        tryCompare(p.segList, "count", 2, 5000)
+        keyClick(Qt.Key_A)
+        keyClick(Qt.Key_Space)
+        waitStored()
+        compare(storedTexts(), ["Hello", "woxy a end"])
+        compare(texts(), ["Hello", "woxy a end"])
+        verify(editor(1).activeFocus)
+        compare(editor(1).cursorPosition, 7)
+        verify(!model().isConverting)
+        compare(model().playingSegId, 0)
+    }
+
+    function test_aRowWithoutTextHasNothingToPlay() {
+        var p = openProject(["one", "two"])
+        var e = clickEditor(1)
+        e.selectAll()
+        keyClick(Qt.Key_Delete)
+        waitStored()
+        compare(item("segBadgeTip", row(1)).text, "Nothing to play: the segment has no text")
+        compare(item("segBadgeTip", row(0)).text, "Play (Ctrl+P)")
+        mouseClick(item("segBadge", row(1)))
+        wait(300)
+        verify(!model().isConverting)
+        compare(model().previewingSegId, 0)
+        compare(win.msgPresenter.boxes.length, 0)
     }
 
     function test_typingThenClickingAnotherRowKeepsTheText() {
@@ -611,10 +659,26 @@ TestCase {
         tryVerify(function () {
             return win.msgPresenter.boxes.length === 1
         }, 60000)
-        compare(win.msgPresenter.boxes[0].request.msg, "Export completed!")
         var day = Qt.formatDate(new Date(), "yyyyMMdd")
+        var exported = decodeURIComponent(folder.toString().substring(7)) + "/parlona_text2speech_export_" + day
+        compare(win.msgPresenter.boxes[0].request.msg, "Export completed!<br/>The files are in " + exported + ".")
+        compare(win.msgPresenter.boxes[0].request.buttonNames, ["Open Folder", "OK"])
         compare(fixture.filesIn(folder), ["parlona_text2speech_export_" + day + "/audio.mp3",
                                           "parlona_text2speech_export_" + day + "/text.html"])
+        pressBox(1)
+
+        // The next export of the project starts from these choices, its folder chooser in that folder.
+        dialog = openExport(function () {
+            mouseClick(item("exportButton", p))
+        })
+        compare(dialog.folderChooser.folder, folder)
+        dialog.folderChosen(folder)
+        compare(item("audioType", dialog).currentText, "MP3")
+        compare(item("audioMerge", dialog).currentIndex, 1)
+        verify(item("withText", dialog).checked)
+        compare(item("textType", dialog).currentIndex, 2)
+        mouseClick(item("formCancel", dialog))
+        tryCompare(p, "exportDialog", null)
     }
 
     // The row menu: export of that segment alone (no merge choice), voice settings, delete after asking.
@@ -713,6 +777,74 @@ TestCase {
         tryVerify(function () {
             return !model().isConverting && model().playingSegId === 0
         }, 30000)
+    }
+
+    // Without the mouse: back into the row after Escape, the row's actions and its menu from the keys,
+    // and play-all that leaves the keyboard where it was, so Space after Stop plays again.
+    function test_everyRowActionFromTheKeyboard() {
+        var p = openProject(longTexts(2))
+        tryVerify(function () {
+            return editor(0).activeFocus
+        })
+        keyClick(Qt.Key_Escape)
+        verify(!editor(0).activeFocus)
+        keyClick(Qt.Key_Down)
+        verify(editor(0).activeFocus)
+        compare(editor(0).text, longTexts(1)[0])
+        keyClick(Qt.Key_Tab)
+        verify(editor(1).activeFocus)
+        compare(item("segBadgeTip", row(1)).text, "Play (Ctrl+P)")
+
+        keyClick(Qt.Key_P, Qt.ControlModifier)
+        tryCompare(model(), "previewingSegId", row(1).segid, 60000)
+        verify(editor(1).activeFocus)
+        keyClick(Qt.Key_P, Qt.ControlModifier)
+        tryCompare(model(), "previewingSegId", 0)
+
+        keyClick(Qt.Key_V, Qt.ControlModifier | Qt.ShiftModifier)
+        tryVerify(function () {
+            return p.segSettingDialog !== null
+        })
+        keyClick(Qt.Key_Escape)
+        tryCompare(p, "segSettingDialog", null)
+        verify(editor(1).activeFocus)
+
+        keyClick(Qt.Key_F10, Qt.ShiftModifier)
+        tryVerify(function () {
+            return row(1).menu !== null && row(1).menu.opened
+        })
+        keyClick(Qt.Key_Escape)
+        tryCompare(row(1), "menu", null)
+        tryVerify(function () {
+            return editor(1).activeFocus
+        })
+        keyClick(Qt.Key_Menu)
+        tryVerify(function () {
+            return row(1).menu !== null && row(1).menu.opened
+        })
+        keyClick(Qt.Key_Up) // the last entry: Delete
+        keyClick(Qt.Key_Return)
+        tryCompare(win.msgPresenter.boxes, "length", 1)
+        compare(win.msgPresenter.boxes[0].request.msg, "Confirm to delete this text segment?")
+        keyClick(Qt.Key_Escape) // No
+        tryCompare(win.msgPresenter.boxes, "length", 0)
+        compare(p.segList.count, 2)
+
+        keyClick(Qt.Key_Escape)
+        keyClick(Qt.Key_Space)
+        tryVerify(function () {
+            return model().playingSegId !== 0
+        }, 60000)
+        wait(1200)
+        verify(!editor(0).activeFocus && !editor(1).activeFocus)
+        keyClick(Qt.Key_Escape)
+        compare(model().playingSegId, 0)
+        keyClick(Qt.Key_Space)
+        tryVerify(function () {
+            return model().isConverting || model().playingSegId !== 0
+        })
+        compare(texts(), longTexts(2))
+        keyClick(Qt.Key_Escape)
     }
 
     // Leaving the page closes the model first; typing within its half second is stored.

@@ -35,6 +35,12 @@ Item {
         ProjectSettingFormModel {
         }
     }
+    Component {
+        id: presenterComponent
+
+        MessageBox {
+        }
+    }
     SignalSpy {
         id: boxes
 
@@ -86,7 +92,7 @@ Item {
 
         function test_refusesWhatIsMissing_data() {
             return [{"tag": "blank name", "name": "   ", "voice": true, "message": "The project name is empty."},
-                    {"tag": "no voice", "name": "Book", "voice": false, "message": "The default voice is empty."}]
+                    {"tag": "no voice", "name": "Book", "voice": false, "message": "Choose a default voice."}]
         }
 
         function test_refusesWhatIsMissing(data) {
@@ -152,6 +158,37 @@ Item {
             compare(form.cancels, 2)
             compare(form.accepted.length, 0)
             compare(boxes.count, 0)
+        }
+
+        // After a message the form still answers its keys: Return checks again, Escape cancels.
+        function test_keysStillAnswerAfterAMessage() {
+            var presenter = createTemporaryObject(presenterComponent, root, {
+                                                      "parentItem": root
+                                                  })
+            var show = function (request) {
+                presenter.show(request)
+            }
+            msgboxctx.msgbox.connect(show)
+            try {
+                var form = makeForm()
+                form.forceActiveFocus()
+                keyClick(Qt.Key_Return)
+                compare(presenter.boxes.length, 1)
+                compare(presenter.boxes[0].request.msg, "Choose a default voice.")
+                keyClick(Qt.Key_Return)
+                compare(presenter.boxes.length, 0)
+                keyClick(Qt.Key_Return)
+                compare(presenter.boxes.length, 1)
+                keyClick(Qt.Key_Return)
+                compare(presenter.boxes.length, 0)
+                form.dmodel.voice = fixture.voice()
+                keyClick(Qt.Key_Return)
+                compare(form.accepted.length, 1)
+                keyClick(Qt.Key_Escape)
+                compare(form.cancels, 1)
+            } finally {
+                msgboxctx.msgbox.disconnect(show)
+            }
         }
 
         function test_theVoiceFieldOpensTheSelectorAndShowsItsChoice() {
