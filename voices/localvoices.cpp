@@ -5,6 +5,7 @@
 #include "common/qt_osdirs.h"
 #include "common/stringformat.h"
 #include "common/tsfsys.h"
+#include "voices/builtinvoices.h"
 
 #include <algorithm>
 #include <chrono>
@@ -133,6 +134,9 @@ void localVoices(std::vector<LocalVoice>& voices) {
 }
 
 bool findLocalVoice(const std::string& uid, int spk, LocalVoice& voice) {
+    if (isBuiltinVoiceUid(uid)) {
+        return findBuiltinVoice(uid, spk, voice);
+    }
     // The uid arrives in worker requests: it must name a folder inside the store, never outside it.
     if (uid.empty() || uid == "." || uid == ".." || uid.find('/') != std::string::npos) {
         return false;
