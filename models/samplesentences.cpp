@@ -23,8 +23,10 @@ const QHash<QString, QString>& sentences() {
          QStringLiteral("Γεια σας, έτσι ακούγεται η φωνή μου. Μπορώ να διαβάσω τα κείμενά σας.")},
         {QStringLiteral("en"), QStringLiteral("Hello, this is how I sound. I can read your texts aloud.")},
         {QStringLiteral("es"), QStringLiteral("Hola, así suena mi voz. Puedo leer tus textos en voz alta.")},
-        {QStringLiteral("fa"), QStringLiteral("سلام، صدای من این گونه است. می‌توانم متن‌های شما را "
-                                              "بخوانم.")},
+        {QStringLiteral("fa"),
+         QStringLiteral(
+             "سلام، صدای من این گونه است. می‌توانم متن‌های شما را "
+             "بخوانم.")},
         {QStringLiteral("fi"), QStringLiteral("Hei, tältä ääneni kuulostaa. Voin lukea tekstisi ääneen.")},
         {QStringLiteral("fr"),
          QStringLiteral("Bonjour, voici ma voix. Je peux lire vos textes à voix haute.")},

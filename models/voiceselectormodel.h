@@ -142,6 +142,9 @@ public:
     // language with its region and the quality, e.g. "libritts (p3922) · English (United States) · high
     // quality".
     Q_INVOKABLE QString voiceDisplay(const LocalVoice& voice) const;
+    // What keeps the voice from speaking its language well here (Chinese with espeak-ng before 1.52);
+    // "" when nothing does.
+    Q_INVOKABLE QString voiceNotice(const LocalVoice& voice) const;
     // "low quality", "medium quality" or "high quality" for the catalogue's scale.
     Q_INVOKABLE QString qualityText(int quality) const;
     // Asks first, naming the projects that speak with the voice (read on the worker); the answer

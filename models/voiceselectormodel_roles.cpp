@@ -54,7 +54,7 @@ QString sizeText(int64_t bytes) {
 }
 
 // What keeps a voice from speaking its language well on this computer; "" when nothing does.
-QString voiceNotice(const std::string& lang) {
+QString languageNotice(const std::string& lang) {
     return chineseNeedsNewerEspeak(lang)
                ? VoiceSelectorModel::tr(
                      "Chinese text needs espeak-ng 1.52; with %1 it is read as English words.")
@@ -85,7 +85,7 @@ QVariant localVoiceValue(const LocalVoice& voice, int row, int role) {
     case 9:
         return str2q(voice.user_name);
     case 10:
-        return voiceNotice(voice.lang);
+        return languageNotice(voice.lang);
     default:
         return QVariant();
     }
@@ -124,7 +124,7 @@ void VoiceSelectorModel::setUpListModels() {
         case 10:
             return sizeText(voice.size);
         case 11:
-            return voiceNotice(voice.lang);
+            return languageNotice(voice.lang);
         default:
             return serverVoiceValue(voice, role);
         }
@@ -145,4 +145,8 @@ void VoiceSelectorModel::setUpListModels() {
     builtinVoicesModel_->valueProvider = [this](int row, int role, const QString&) {
         return localVoiceValue(builtinShown_[static_cast<size_t>(row)], row, role);
     };
+}
+
+QString VoiceSelectorModel::voiceNotice(const LocalVoice& voice) const {
+    return languageNotice(voice.lang);
 }

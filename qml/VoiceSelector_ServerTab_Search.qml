@@ -80,7 +80,8 @@ Item {
             id: keywordField
 
             objectName: "keywordField"
-            width: 100
+            // Wide enough for its placeholder and a speaker's name.
+            width: 150
             height: 30
             readOnly: !bar.hasLanguage
             placeholderText: qsTr("IDS_SEARCH_VOICE")

@@ -69,7 +69,8 @@ Item {
         // The catalogue stays open, so that several voices can be installed one after another.
         onVoiceInstalled: {
             voiceModel.loadLocalVoices()
-            page.showToast(qsTr("%1 is installed.").arg(voiceModel.voiceDisplay(voice)))
+            var notice = voiceModel.voiceNotice(voice)
+            page.showToast(qsTr("%1 is installed.").arg(voiceModel.voiceDisplay(voice)) + (notice ? " " + notice : ""))
         }
         onInstallCancelled: page.showToast(qsTr("Installing %1 was cancelled. Install continues where it stopped.").arg(voice))
         onVoiceFilesAdded: {
