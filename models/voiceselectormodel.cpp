@@ -3,6 +3,8 @@
 #include "common/messageboxcontext.h"
 #include "common/myitemmodel.h"
 #include "common/q2str.h"
+#include "tts/ttsworker.h"
+#include "voices/voicelabels.h"
 
 #include <QQmlEngine>
 
@@ -28,14 +30,16 @@ VoiceSelectorModel::VoiceSelectorModel(QObject* parent) : QObject(parent) {
     serverLangModel_ = new MyItemModel(this);
     serverVoicesModel_ = new MyItemModel(this);
     localVoicesModel_ = new MyItemModel(this);
+    builtinVoicesModel_ = new MyItemModel(this);
     // Handed to the documents through invokable calls: the model, not the script engine, owns them.
-    for (MyItemModel* list : {serverLangModel_, serverVoicesModel_, localVoicesModel_}) {
+    for (MyItemModel* list : {serverLangModel_, serverVoicesModel_, localVoicesModel_, builtinVoicesModel_}) {
         QQmlEngine::setObjectOwnership(list, QQmlEngine::CppOwnership);
     }
     setUpListModels();
 }
 
 VoiceSelectorModel::~VoiceSelectorModel() {
+    speech_.reset();
     // Cancel first, so that waiting for the worker never waits for a transfer.
     for (const auto& entry : cancelers_) {
         entry.second->cancel();
@@ -101,6 +105,14 @@ void VoiceSelectorModel::setLocalSortBy(Sort value) {
     assign(this, localSortBy_, value, &VoiceSelectorModel::localSortByChanged);
 }
 
+void VoiceSelectorModel::setServerHasGenders(bool value) {
+    assign(this, serverHasGenders_, value, &VoiceSelectorModel::serverHasGendersChanged);
+}
+
+void VoiceSelectorModel::setLocalHasGenders(bool value) {
+    assign(this, localHasGenders_, value, &VoiceSelectorModel::localHasGendersChanged);
+}
+
 void VoiceSelectorModel::queue(Task task) {
     const uint64_t epoch = epoch_;
     QThread* gui = thread();
@@ -132,6 +144,12 @@ void VoiceSelectorModel::changeBusy(Busy kind, int delta) {
         break;
     case LocalVoicesBusy:
         setIsLoadingLocalVoices(busy);
+        break;
+    case SpeechBusy:
+        if (busy != isMakingSpeech_) {
+            isMakingSpeech_ = busy;
+            emit isMakingSpeechChanged();
+        }
         break;
     case BusyKinds:
         break;
@@ -169,6 +187,9 @@ void VoiceSelectorModel::close() {
     }
     setIsClosing(true);
     player_.stop();
+    if (speech_) {
+        speech_->clearPending();
+    }
     for (const auto& entry : cancelers_) {
         entry.second->cancel();
     }
@@ -189,8 +210,10 @@ void VoiceSelectorModel::finishClose() {
     ++sampleGen_;
     ++installGen_;
     langsPending_ = false;
+    builtinPending_ = false;
     serverFetchPending_ = false;
     cancelers_.clear();
+    cancelledInstalls_.clear();
     for (int kind = 0; kind < BusyKinds; ++kind) {
         changeBusy(static_cast<Busy>(kind), -busy_[kind]);
     }
@@ -199,6 +222,21 @@ void VoiceSelectorModel::finishClose() {
 }
 
 QString VoiceSelectorModel::voiceDisplay(const LocalVoice& voice) const {
-    // One pass: a "%2" inside the name stays as it is.
-    return QStringLiteral("%1 (%2)").arg(str2q(voice.name), str2q(voice.native));
+    // One pass each: a "%2" inside a name stays as it is.
+    QString name = str2q(voice.name.empty() ? voice.uid : voice.name);
+    if (hasOwnSpeakerName(voice)) {
+        name = QStringLiteral("%1 (%2)").arg(name, str2q(voice.user_name));
+    }
+    QStringList parts{name};
+    const std::string language =
+        languageDisplayName(voice.lang, voice.eng.empty() ? voice.native : voice.eng);
+    if (!language.empty()) {
+        parts << str2q(language);
+    }
+    parts << qualityText(voice.quality);
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString VoiceSelectorModel::qualityText(int quality) const {
+    return quality < 2 ? tr("low quality") : quality == 2 ? tr("medium quality") : tr("high quality");
 }

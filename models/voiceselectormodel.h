@@ -12,16 +12,19 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
 class MyItemModel;
+class TTSTaskMgr;
 
 class VoiceSelectorModel : public QObject {
     Q_OBJECT
@@ -55,6 +58,12 @@ class VoiceSelectorModel : public QObject {
     // Says that the catalogue lists come from the saved copy of the collection's index, and why; "" when
     // they are fresh (or come from a catalogue server).
     Q_PROPERTY(QString catalogNotice READ catalogNotice NOTIFY catalogNoticeChanged)
+    // Whether any speaker of the catalogue list, or of the installed list, has a known gender: the
+    // screens hide the Gender column otherwise.
+    Q_PROPERTY(bool serverHasGenders READ serverHasGenders NOTIFY serverHasGendersChanged)
+    Q_PROPERTY(bool localHasGenders READ localHasGenders NOTIFY localHasGendersChanged)
+    // A sample or the user's own text is being spoken on this computer.
+    Q_PROPERTY(bool isMakingSpeech READ isMakingSpeech NOTIFY isMakingSpeechChanged)
 
 public:
     enum Sort {
@@ -91,6 +100,9 @@ public:
     QString playingSampleUid() const { return playingUid_; }
     int playingSampleSpk() const { return playingSpk_; }
     QString catalogNotice() const { return catalogNotice_; }
+    bool serverHasGenders() const { return serverHasGenders_; }
+    bool localHasGenders() const { return localHasGenders_; }
+    bool isMakingSpeech() const { return isMakingSpeech_; }
 
     void setIsLoadingServerLangs(bool value);
     void setLoadServerLangsError(const QString& value);
@@ -108,6 +120,13 @@ public:
     Q_INVOKABLE MyItemModel* serverLangModel() const { return serverLangModel_; }
     Q_INVOKABLE MyItemModel* serverVoicesModel() const { return serverVoicesModel_; }
     Q_INVOKABLE MyItemModel* localVoicesModel() const { return localVoicesModel_; }
+    // espeak-ng's own voices, one per language (builtinvoices.h), with the roles of the installed list.
+    Q_INVOKABLE MyItemModel* builtinVoicesModel() const { return builtinVoicesModel_; }
+    Q_INVOKABLE void loadBuiltinVoices();
+    // Keeps the built-in voices whose language matches keyword; empty shows them all.
+    Q_INVOKABLE void filterBuiltinVoices(const QString& keyword);
+    // Speaks text with an installed or built-in voice on this computer and plays it.
+    Q_INVOKABLE void speakText(const QString& uid, int spk, const QString& text);
     Q_INVOKABLE void loadServerLangs();
     Q_INVOKABLE void reloadServerVoices();
     Q_INVOKABLE void loadLocalVoices();
@@ -119,14 +138,27 @@ public:
     // Cancels network work, stops the sample and emits toClose once the worker has stopped. A second
     // call while closing only waits for the first.
     Q_INVOKABLE void close();
+    // How a voice is named in fields and dialogs: name, the speaker of a multi-speaker model, the
+    // language with its region and the quality, e.g. "libritts (p3922) · English (United States) · high
+    // quality".
     Q_INVOKABLE QString voiceDisplay(const LocalVoice& voice) const;
-    // Asks first; the answer removes the speaker that was in row idx when asked, wherever it is now.
+    // What keeps the voice from speaking its language well here (Chinese with espeak-ng before 1.52);
+    // "" when nothing does.
+    Q_INVOKABLE QString voiceNotice(const LocalVoice& voice) const;
+    // "low quality", "medium quality" or "high quality" for the catalogue's scale.
+    Q_INVOKABLE QString qualityText(int quality) const;
+    // Asks first, naming the projects that speak with the voice (read on the worker); the answer
+    // removes the speaker that was in row idx when asked, wherever it is now.
     Q_INVOKABLE void removeVoice(int idx);
     // Adds a voice the user has as files: its X.onnx, and X.onnx.json unless it lies beside the model.
     // Success reloads the installed list and emits voiceFilesAdded; a failure shows an error box.
     Q_INVOKABLE void addVoiceFiles(const QList<QUrl>& files);
     // Fetches the collection's index again, then the languages and the current language's speakers.
     Q_INVOKABLE void refreshCatalog();
+    // Stops the running installations; what was downloaded stays, and Install continues from there.
+    Q_INVOKABLE void cancelInstall();
+    // The program that runs conversion workers for speech made here; empty: this program itself.
+    void setWorkerProgram(const QString& program) { workerProgram_ = program; }
 
 signals:
     void toClose();
@@ -148,7 +180,12 @@ signals:
     void localSortByChanged();
     void playingSampleChanged();
     void catalogNoticeChanged();
+    void serverHasGendersChanged();
+    void localHasGendersChanged();
     void voiceFilesAdded(const QString& uid);
+    // An installation stopped by cancelInstall; voice is its display name.
+    void installCancelled(const QString& voice);
+    void isMakingSpeechChanged();
 
 private:
     // What a worker task hands back: run on the GUI thread unless a close ended in between.
@@ -157,7 +194,7 @@ private:
     using Task = std::function<Completion(const Post& post)>;
     using Canceler = std::shared_ptr<ServerCanceler>;
     using VoiceKey = std::pair<std::string, int>; // (uid, spk)
-    enum Busy { LangsBusy, ServerVoicesBusy, InstallBusy, LocalVoicesBusy, BusyKinds };
+    enum Busy { LangsBusy, ServerVoicesBusy, InstallBusy, LocalVoicesBusy, SpeechBusy, BusyKinds };
 
     // Tasks get copies of what they read and never capture the model; only their completion sees it.
     void queue(Task task);
@@ -170,6 +207,8 @@ private:
     void finishClose();
     void setServerSortBy(Sort value);
     void setLocalSortBy(Sort value);
+    void setServerHasGenders(bool value);
+    void setLocalHasGenders(bool value);
     void showCatalogStatus(const VoiceIndexStatus& status);
     // The collection index's status after a fetch; a catalogue server has no saved copy to speak of.
     static VoiceIndexStatus catalogStatus();
@@ -186,19 +225,36 @@ private:
 
     // Samples and installation (voiceselectormodel_network.cpp).
     void cancelSampleDownloadsExcept(const QString& key);
-    void startSample(const QString& path, const QString& uid, int spk, uint64_t gen);
+    // retryKey: when not empty, a sample that cannot be decoded is deleted and fetched again once.
+    void startSample(const QString& path, const QString& uid, int spk, uint64_t gen,
+                     const QString& retryKey = QString());
+    void fetchSample(const QString& uid, int spk, uint64_t gen, bool refetch);
     void finishSampleDownload(const QString& key, const Canceler& token, uint64_t gen, const QString& uid,
-                              int spk, const std::string& path, const std::string& err);
+                              int spk, bool refetch, const std::string& path, const std::string& err);
     void showInstallProgress(uint64_t gen, int percent, const std::string& text);
-    void finishInstall(const QString& key, const Canceler& token, bool ok, bool found,
-                       const LocalVoice& installed, const std::string& err);
+    void finishInstall(const QString& key, const Canceler& token, const ServerVoice& voice, bool ok,
+                       bool found, const LocalVoice& installed, const std::string& err);
+    // The failure of an installation in plain words: what happened to which voice and what to do.
+    QString installErrorText(const ServerVoice& voice, const std::string& err) const;
+    // The installed speakers changed: the catalogue rows' marks follow.
+    void setInstalled(std::set<VoiceKey> installed);
 
     // Installed voices (voiceselectormodel_local.cpp).
     int localRow(const VoiceKey& key) const;
     void finishLocalView(uint64_t listGen, uint64_t viewGen, Sort order, bool isLoad,
                          std::vector<LocalVoice> view);
+    void askToRemove(const VoiceKey& key, const QString& shown, const QStringList& projects);
     void removeConfirmed(const VoiceKey& key);
     void finishRemove(const VoiceKey& key, bool ok, int errorCode);
+
+    // Built-in voices and speech made here (voiceselectormodel_speech.cpp).
+    // The installed or built-in voice (uid, spk) as the lists know it; false when neither has it.
+    bool knownVoice(const QString& uid, int spk, LocalVoice& voice) const;
+    // Speaks text with voice into path through a conversion worker, then plays it as the latest sample.
+    void speakInto(const LocalVoice& voice, const QString& text, const QString& path, uint64_t gen);
+    // A sample made here, for a voice the catalogue has no sample of (or cannot be reached for).
+    void playLocalSample(const LocalVoice& voice, uint64_t gen);
+    void showBuiltinVoices();
 
     // Voices from files (voiceselectormodel_files.cpp).
     void finishAddVoiceFiles(bool ok, const std::string& uid, const std::string& err);
@@ -209,6 +265,7 @@ private:
     MyItemModel* serverLangModel_ = nullptr;
     MyItemModel* serverVoicesModel_ = nullptr;
     MyItemModel* localVoicesModel_ = nullptr;
+    MyItemModel* builtinVoicesModel_ = nullptr;
     AudioPlayer player_;
     QueueThread worker_;
     PostToThreadHandler postHandler_;
@@ -230,12 +287,25 @@ private:
     QString playingUid_;
     int playingSpk_ = -1;
     QString catalogNotice_;
+    bool serverHasGenders_ = false;
+    bool localHasGenders_ = false;
+    bool isMakingSpeech_ = false;
+    std::vector<LocalVoice> builtinAll_;
+    std::vector<LocalVoice> builtinShown_;
+    QString builtinKeyword_;
+    bool builtinPending_ = false;
+    std::unique_ptr<TTSTaskMgr> speech_; // made on first use
+    QString workerProgram_;
 
     std::vector<ServerVoiceLang> serverLangs_;
     std::vector<ServerVoice> allServerVoices_;
     std::vector<ServerVoice> shownServerVoices_;
     std::vector<LocalVoice> localVoiceList_;
     std::map<QString, Canceler> cancelers_;
+    // Installed speakers and models, for the catalogue's marks (from the last listing and since).
+    std::set<VoiceKey> installedKeys_;
+    std::set<std::string> installedUids_;
+    std::set<QString> cancelledInstalls_; // keys cancelled by the user, not by a close
 
     // Filled by the fetch or listing task, then read or edited only by later tasks on the worker:
     // a search, sort or removal queued before the result arrives still works on the right list.

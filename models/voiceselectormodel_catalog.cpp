@@ -7,9 +7,12 @@
 #include "common/myitemmodel.h"
 #include "common/q2str.h"
 #include "voices/serverurls.h"
+#include "voices/voicelabels.h"
 
 #include <QDateTime>
 #include <QLocale>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +20,22 @@ namespace {
 const QString kLangsKey = QStringLiteral("loadServerLangs");
 const QString kVoicesKey = QStringLiteral("reloadServerVoices");
 const QString kRefreshKey = QStringLiteral("refreshCatalog");
+
+// Languages as shown, with their region, in the order of the shown names.
+void nameAndSortLanguages(std::vector<ServerVoiceLang>& langs) {
+    std::vector<std::pair<QString, ServerVoiceLang>> named;
+    for (ServerVoiceLang& lang : langs) {
+        lang.name = languageDisplayName(lang.lang, lang.name);
+        named.emplace_back(str2q(lang.name), std::move(lang));
+    }
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        return QString::localeAwareCompare(a.first, b.first) < 0;
+    });
+    langs.clear();
+    for (auto& entry : named) {
+        langs.push_back(std::move(entry.second));
+    }
+}
 
 } // namespace
 
@@ -52,6 +71,7 @@ void VoiceSelectorModel::loadServerLangs() {
         std::vector<ServerVoiceLang> langs;
         std::string err;
         const bool ok = serverVoiceLangs(langs, err, token.get());
+        nameAndSortLanguages(langs);
         const VoiceIndexStatus status = catalogStatus();
         return [token, ok, langs = std::move(langs), err, status](VoiceSelectorModel& m) mutable {
             m.finishServerLangs(token, ok, std::move(langs), err, status);
@@ -109,6 +129,9 @@ void VoiceSelectorModel::reloadServerVoices() {
     queue([source, lang = q2str(curLang_), listGen, viewGen, token](const Post&) -> Completion {
         std::string err;
         const bool ok = !token->isCanceled() && serverVoices(lang, *source, err, token.get());
+        for (ServerVoice& voice : *source) {
+            nameVoiceLanguage(voice);
+        }
         const VoiceIndexStatus status = catalogStatus();
         std::vector<ServerVoice> all = *source;
         std::vector<ServerVoice> view = *source;
@@ -126,6 +149,8 @@ void VoiceSelectorModel::finishServerVoices(const Canceler& token, uint64_t list
     if (listGen == serverListGen_) {
         serverFetchPending_ = false;
         allServerVoices_ = std::move(all);
+        setServerHasGenders(std::any_of(allServerVoices_.begin(), allServerVoices_.end(),
+                                        [](const ServerVoice& v) { return v.sex == 1 || v.sex == 2; }));
         showCatalogStatus(status);
         if (!ok) {
             qCInfo(lcModels) << "catalogue voices failed:" << err.c_str();

@@ -7,14 +7,36 @@
 #include "common/messageboxcontext.h"
 #include "common/myitemmodel.h"
 #include "common/q2str.h"
+#include "project/ttsproject.h"
+#include "voices/voicelabels.h"
 
 #include <QPointer>
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <system_error>
 
 namespace {
+
+// The names of the projects whose voices include (uid, spk); projects that cannot be read are left out.
+QStringList projectsUsingVoice(const std::string& uid, int spk) {
+    std::vector<TTSProjectInfo> projects;
+    ttsprojects(projects);
+    QStringList names;
+    for (const TTSProjectInfo& info : projects) {
+        TTSProject project;
+        if (!project.open(std::filesystem::u8path(info.path))) {
+            continue;
+        }
+        bool uses = false;
+        project.db.voices([&](const ProjectVoice& v) { uses = uses || (v.uid == uid && v.spk == spk); }, -1);
+        if (uses) {
+            names << str2q(info.name);
+        }
+    }
+    return names;
+}
 
 bool hasKey(const LocalVoice& voice, const std::pair<std::string, int>& key) {
     return voice.uid == key.first && voice.spk == key.second;
@@ -38,6 +60,9 @@ void VoiceSelectorModel::loadLocalVoices() {
     const uint64_t viewGen = ++localViewGen_;
     queue([source, listGen, viewGen](const Post&) -> Completion {
         localVoices(*source);
+        for (LocalVoice& voice : *source) {
+            nameVoiceLanguage(voice);
+        }
         sortLocalVoices(*source, IdAsc);
         std::vector<LocalVoice> view = *source;
         return [listGen, viewGen, view = std::move(view)](VoiceSelectorModel& m) mutable {
@@ -70,6 +95,14 @@ void VoiceSelectorModel::finishLocalView(uint64_t listGen, uint64_t viewGen, Sor
         if (!isLoad) {
             setSortBy(order);
             setLocalSortBy(order);
+        } else {
+            setLocalHasGenders(std::any_of(localVoiceList_.begin(), localVoiceList_.end(),
+                                           [](const LocalVoice& v) { return v.sex == 1 || v.sex == 2; }));
+            std::set<VoiceKey> keys;
+            for (const LocalVoice& v : localVoiceList_) {
+                keys.emplace(v.uid, v.spk);
+            }
+            setInstalled(std::move(keys));
         }
         if (sameRows) {
             localVoicesModel_->update(0, count);
@@ -96,9 +129,39 @@ void VoiceSelectorModel::removeVoice(int idx) {
     }
     const LocalVoice& voice = localVoiceList_[static_cast<size_t>(idx)];
     const VoiceKey key{voice.uid, voice.spk};
+    const QString shown = voiceDisplay(voice);
+    // Which projects speak with the voice is read from their databases, on the worker.
+    changeBusy(LocalVoicesBusy, +1);
+    queue([key, shown](const Post&) -> Completion {
+        QStringList users = projectsUsingVoice(key.first, key.second);
+        return [key, shown, users](VoiceSelectorModel& m) { m.askToRemove(key, shown, users); };
+    });
+}
+
+void VoiceSelectorModel::askToRemove(const VoiceKey& key, const QString& shown, const QStringList& projects) {
+    changeBusy(LocalVoicesBusy, -1);
+    if (isClosing_ || localRow(key) < 0) {
+        return;
+    }
+    QString question = tr("IDS_CONFIRM_REMOVE_VOICE?");
+    if (!projects.isEmpty()) {
+        QStringList names;
+        for (const QString& name : projects) {
+            names << QStringLiteral("“%1”").arg(name.toHtmlEscaped());
+        }
+        question =
+            projects.size() == 1
+                ? tr("“%1” is used by the project %2. It cannot be played or exported with this voice "
+                     "once it is deleted. Delete it anyway?")
+                      .arg(shown.toHtmlEscaped(), names.first())
+                : tr("“%1” is used by %2 projects: %3. They cannot be played or exported with this voice "
+                     "once it is deleted. Delete it anyway?")
+                      .arg(shown.toHtmlEscaped(), QString::number(projects.size()),
+                           names.join(QStringLiteral(", ")));
+    }
     QPointer<VoiceSelectorModel> self(this);
     MessageBoxContext::global()->question(
-        QString(), tr("IDS_CONFIRM_REMOVE_VOICE?"),
+        QString(), question,
         [self, key] {
             if (self) {
                 self->removeConfirmed(key);
@@ -140,6 +203,9 @@ void VoiceSelectorModel::finishRemove(const VoiceKey& key, bool ok, int errorCod
         return;
     }
     localVoiceList_.erase(localVoiceList_.begin() + row);
+    std::set<VoiceKey> keys = installedKeys_;
+    keys.erase(key);
+    setInstalled(std::move(keys));
     localVoicesModel_->updateRemove(row, 1);
     // The rows below moved up: their idx changed.
     localVoicesModel_->update(row, static_cast<int>(localVoiceList_.size()) - row);

@@ -33,18 +33,28 @@ template <typename Voice> int compareColumn(const Voice& a, const Voice& b, Sort
     }
 }
 
-// The installed list also sorts by language, shown by its native name.
+// The installed list also sorts by language, by the name it shows (with the region).
 int compareLocalColumn(const LocalVoice& a, const LocalVoice& b, Sort order) {
     if (order == VoiceSelectorModel::LangAsc) {
-        return threeWay(a.native, b.native);
+        return threeWay(a.eng, b.eng);
     }
     if (order == VoiceSelectorModel::LangDesc) {
-        return threeWay(b.native, a.native);
+        return threeWay(b.eng, a.eng);
     }
     return compareColumn(a, b, order);
 }
 
+bool containsKeyword(const std::string& text, const QString& keyword) {
+    return !text.empty() && str2q(text).toLower().contains(keyword);
+}
+
 } // namespace
+
+bool matchesKeyword(const ServerVoice& voice, const QString& keyword) {
+    return containsKeyword(voice.name, keyword) || containsKeyword(voice.user_name, keyword) ||
+           containsKeyword(voice.eng, keyword) || containsKeyword(voice.native, keyword) ||
+           containsKeyword(voice.lang, keyword);
+}
 
 std::vector<ServerVoice> catalogueView(const std::vector<ServerVoice>& all, const QString& keyword,
                                        Sort order) {
@@ -53,7 +63,7 @@ std::vector<ServerVoice> catalogueView(const std::vector<ServerVoice>& all, cons
         view = all;
     } else {
         for (const ServerVoice& v : all) {
-            if (str2q(v.name).toLower().contains(keyword)) {
+            if (matchesKeyword(v, keyword)) {
                 view.push_back(v);
             }
         }

@@ -68,7 +68,7 @@ MyPopup {
                 id: tabBar
 
                 objectName: "tabBar"
-                labels: [qsTr("Avaiable"), qsTr("Download a voice")]
+                labels: [qsTr("Avaiable"), qsTr("Download a voice"), qsTr("Built-in")]
                 currentIndex: selector.currentTab
                 inactiveColor: "#eeeeee"
                 activeColor: "transparent"
@@ -94,6 +94,8 @@ MyPopup {
                 onVoiceChosen: selector.selectVoice(voice)
             }
             VoiceSelector_ServerTab {
+                id: serverTab
+
                 objectName: "serverTab"
                 anchors.top: tabLine.bottom
                 anchors.topMargin: 10
@@ -104,9 +106,26 @@ MyPopup {
                 anchors.rightMargin: 15
                 visible: selector.currentTab === 1
                 dmodel: selector.dmodel
+                onBuiltinRequested: selector.currentTab = 2
+            }
+            VoiceSelector_BuiltinTab {
+                objectName: "builtinTab"
+                anchors.top: tabLine.bottom
+                anchors.topMargin: 10
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 15
+                anchors.rightMargin: 15
+                visible: selector.currentTab === 2
+                dmodel: selector.dmodel
+                selectable: true
+                onVoiceChosen: selector.selectVoice(voice)
             }
             VoiceSelector_InstallShield {
                 visible: selector.dmodel.isInstallingVoice
+                dmodel: selector.dmodel
+                cancelY: serverTab.y + serverTab.progressBottom
             }
         }
         SimpleButton {

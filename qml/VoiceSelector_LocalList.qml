@@ -14,13 +14,72 @@ Item {
     // Hovered rows offer a menu with "Delete".
     property bool deletable: false
     readonly property alias list: list
+    // The rows: the installed voices, or the built-in ones (which keep their language order).
+    property var listModel: dmodel.localVoicesModel()
+    property bool sortable: true
+    // A field above the list: its text, when there is one, is what the rows' play buttons speak.
+    property bool speakable: false
+    readonly property alias speakField: speakField
+    // Shown above the header (the built-in voices say what they are).
+    property string intro: ""
+    // No gender is known for any installed speaker: the column would only say "--".
+    property bool showsGender: dmodel.localHasGenders
+    // A field above the list that narrows it to matching languages (the built-in voices).
+    property bool filterable: false
+    property string emptyText: qsTr("No voice is installed yet.")
 
     signal voiceChosen(var voice)
+
+    function play(uid, spk) {
+        if (speakable && speakField.text.trim().length > 0)
+            dmodel.speakText(uid, spk, speakField.text)
+        else
+            dmodel.playSample(uid, spk)
+    }
+
+    Column {
+        id: top
+
+        width: parent.width
+        spacing: 8
+
+        TextSub {
+            objectName: "listIntro"
+            width: parent.width
+            visible: localList.intro.length > 0
+            text: localList.intro
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+        ProjectSettingForm_Field {
+            objectName: "filterField"
+            visible: localList.filterable
+            width: parent.width
+            height: 30
+            placeholderText: qsTr("Find a language")
+            onTextChanged: localList.dmodel.filterBuiltinVoices(text)
+        }
+        ProjectSettingForm_Field {
+            id: speakField
+
+            objectName: "speakField"
+            visible: localList.speakable
+            width: parent.width
+            height: 30
+            placeholderText: qsTr("Type a sentence, then press a voice's play button to hear it")
+        }
+        Item {
+            width: 1
+            height: 2
+            visible: localList.speakable || localList.filterable || localList.intro.length > 0
+        }
+    }
 
     Rectangle {
         id: header
 
         objectName: "localHeader"
+        anchors.top: top.bottom
         width: parent.width
         height: 40
         color: "#F6F8FD"
@@ -29,31 +88,53 @@ Item {
             anchors.fill: parent
 
             VoiceSelector_SortTitle {
+                id: nameTitle
+
                 objectName: "sortName"
-                width: header.width * 0.25
+                width: Math.max(header.width * 0.28, fullWidth)
                 alignment: Text.AlignHCenter
                 text: qsTr("Name")
                 ascending: VoiceSelectorModel.NameAsc
                 descending: VoiceSelectorModel.NameDesc
-                current: localList.dmodel.localSortBy
+                current: localList.sortable ? localList.dmodel.localSortBy : 0
+                enabled: localList.sortable
                 onSortRequested: localList.dmodel.resortLocalVoices(order)
             }
             VoiceSelector_SortTitle {
+                id: languageTitle
+
                 objectName: "sortLanguage"
-                width: header.width * 0.45
+                width: Math.max(header.width * (localList.showsGender ? 0.30 : 0.36), fullWidth)
                 text: qsTr("Language")
                 ascending: VoiceSelectorModel.LangAsc
                 descending: VoiceSelectorModel.LangDesc
-                current: localList.dmodel.localSortBy
+                current: localList.sortable ? localList.dmodel.localSortBy : 0
+                enabled: localList.sortable
                 onSortRequested: localList.dmodel.resortLocalVoices(order)
             }
             VoiceSelector_SortTitle {
+                id: qualityTitle
+
+                objectName: "sortQuality"
+                width: Math.max(90, fullWidth)
+                text: qsTr("Quality")
+                ascending: VoiceSelectorModel.QualityAsc
+                descending: VoiceSelectorModel.QualityDesc
+                current: localList.sortable ? localList.dmodel.localSortBy : 0
+                enabled: localList.sortable
+                onSortRequested: localList.dmodel.resortLocalVoices(order)
+            }
+            VoiceSelector_SortTitle {
+                id: genderTitle
+
                 objectName: "sortGender"
-                width: 60
+                visible: localList.showsGender
+                width: visible ? Math.max(60, fullWidth) : 0
                 text: qsTr("Gender")
                 ascending: VoiceSelectorModel.SexAsc
                 descending: VoiceSelectorModel.SexDesc
-                current: localList.dmodel.localSortBy
+                current: localList.sortable ? localList.dmodel.localSortBy : 0
+                enabled: localList.sortable
                 onSortRequested: localList.dmodel.resortLocalVoices(order)
             }
         }
@@ -70,19 +151,25 @@ Item {
             anchors.fill: parent
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            model: localList.dmodel.localVoicesModel()
+            model: localList.listModel
             delegate: VoiceSelector_LocalRow {
                 width: list.width
                 voiceName: model.name
                 speakerName: model.user_name
-                nativeName: model.native_name
+                languageName: model.eng_name
                 uid: model.uid
                 sex: model.sex
+                quality: model.quality
+                notice: model.notice
+                nameWidth: nameTitle.width
+                languageWidth: languageTitle.width
+                qualityWidth: qualityTitle.width
+                genderWidth: genderTitle.width
                 playing: localList.dmodel.playingSampleUid === model.uid
                          && localList.dmodel.playingSampleSpk === model.spk
                 selectable: localList.selectable
                 deletable: localList.deletable
-                onPlayRequested: localList.dmodel.playSample(model.uid, model.spk)
+                onPlayRequested: localList.play(model.uid, model.spk)
                 onChosen: localList.voiceChosen(model.voice)
                 onRemoveRequested: localList.dmodel.removeVoice(model.idx)
             }
@@ -96,7 +183,7 @@ Item {
             anchors.centerIn: parent
             visible: list.count === 0 && !localList.dmodel.isLoadingLocalVoices
                      && localList.dmodel.loadLocalVoicesError.length === 0
-            text: qsTr("No voice is installed yet.")
+            text: localList.emptyText
             font.pixelSize: FONTSIZE_DEF
         }
         BusyMask {

@@ -1,14 +1,21 @@
 import QtQuick 2.12
 
-// One installed speaker: name, language, gender, its sample, and the screen's action.
+// One installed speaker: name, language, quality, gender, its sample, and the screen's action. The
+// list gives the column widths, which follow its header.
 Rectangle {
     id: row
 
     property string voiceName: ""
     property string speakerName: ""
-    property string nativeName: ""
+    property string languageName: ""
+    property string notice: ""
     property string uid: ""
     property int sex: 0
+    property int quality: 0
+    property real nameWidth: width * 0.28
+    property real languageWidth: width * 0.3
+    property real qualityWidth: 90
+    property real genderWidth: 60
     property bool playing: false
     property bool selectable: false
     property bool deletable: false
@@ -45,34 +52,46 @@ Rectangle {
             anchors.fill: parent
 
             VoiceSelector_NameCell {
-                width: row.width * 0.25
+                width: row.nameWidth
                 height: row.height
                 alignment: Text.AlignHCenter
                 voiceName: row.voiceName
                 speakerName: row.speakerName
+                notice: row.notice
             }
             Text {
                 objectName: "rowLanguage"
-                width: row.width * 0.45
+                width: row.languageWidth
                 height: row.height
                 leftPadding: 5
                 verticalAlignment: Text.AlignVCenter
-                text: row.nativeName
+                text: row.languageName
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: TEXTCOLOR_MAIN2
                 font.family: FONTFAMILY_MAIN
                 font.pixelSize: FONTSIZE_DEF
             }
+            Item {
+                width: row.qualityWidth
+                height: row.height
+
+                VoiceSelector_Quality {
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 5
+                    quality: row.quality
+                }
+            }
             VoiceSelector_Gender {
                 objectName: "rowGender"
-                width: 60
+                visible: row.genderWidth > 0
+                width: row.genderWidth
                 height: row.height
                 leftPadding: 5
                 sex: row.sex
             }
             Item {
-                width: row.width * 0.30 - 60
+                width: row.width - row.nameWidth - row.languageWidth - row.qualityWidth - row.genderWidth
                 height: row.height
 
                 VoiceSelector_SampleButton {

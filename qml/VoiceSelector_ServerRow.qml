@@ -1,6 +1,8 @@
 import QtQuick 2.12
 
-// One catalogue speaker: name, gender, quality, its sample and "Install".
+// One catalogue speaker: name, gender, quality, its sample, its download size and "Install", or a mark
+// when it is installed. The list gives the column
+// widths, which follow its header.
 Rectangle {
     id: row
 
@@ -10,6 +12,14 @@ Rectangle {
     property int sex: 0
     property int quality: 0
     property bool playing: false
+    property bool installed: false
+    // Another speaker of the same model is installed: installing this one downloads nothing.
+    property bool modelInstalled: false
+    property string sizeText: ""
+    property string notice: ""
+    property real nameWidth: width * 0.35
+    property real genderWidth: width * 0.15
+    property real qualityWidth: 90
 
     signal playRequested
     signal installRequested
@@ -27,34 +37,32 @@ Rectangle {
             anchors.fill: parent
 
             VoiceSelector_NameCell {
-                width: row.width * 0.30
+                width: row.nameWidth
                 height: row.height
                 voiceName: row.voiceName
                 speakerName: row.speakerName
+                notice: row.notice
             }
             VoiceSelector_Gender {
                 objectName: "rowGender"
-                width: row.width * 0.15
+                visible: row.genderWidth > 0
+                width: row.genderWidth
                 height: row.height
                 leftPadding: 5
                 sex: row.sex
             }
             Item {
-                width: row.width * 0.15
+                width: row.qualityWidth
                 height: row.height
 
-                Image {
-                    objectName: "rowQuality"
-                    anchors.centerIn: parent
-                    width: 30
-                    height: 30
-                    fillMode: Image.PreserveAspectFit
-                    source: row.quality < 2 ? "qrc:/res/qlow.png" : row.quality === 2 ? "qrc:/res/qmedium.png"
-                                                                                      : "qrc:/res/qhigh.png"
+                VoiceSelector_Quality {
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 5
+                    quality: row.quality
                 }
             }
             Item {
-                width: row.width * 0.40
+                width: row.width - row.nameWidth - row.genderWidth - row.qualityWidth
                 height: row.height
 
                 Row {
@@ -70,9 +78,27 @@ Rectangle {
                         playing: row.playing
                         onPlayRequested: row.playRequested()
                     }
+                    TextSub {
+                        objectName: "rowSize"
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: !row.installed && text.length > 0
+                        text: row.modelInstalled ? qsTr("no download") : row.sizeText
+                        textFormat: Text.PlainText
+                    }
+                    Text {
+                        objectName: "rowInstalled"
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: row.installed
+                        text: "✓ " + qsTr("Installed")
+                        textFormat: Text.PlainText
+                        color: "#2E9D5B"
+                        font.family: FONTFAMILY_MAIN
+                        font.pixelSize: FONTSIZE_DEF
+                    }
                     SimpleButton {
                         objectName: "rowInstall"
                         anchors.verticalCenter: parent.verticalCenter
+                        visible: !row.installed
                         fixHeight: 28
                         hPadding: 10
                         text: qsTr("Install")

@@ -8,8 +8,17 @@ Item {
     id: tab
 
     property QtObject dmodel: null
+    // The screen can add a voice from files (the voices page; the dialog cannot).
+    property bool canAddFiles: false
     readonly property alias search: search
+    // The voice collection could not be reached and there is no saved copy of its list.
+    readonly property bool offline: dmodel.loadServerLangsError.length > 0
     readonly property alias list: list
+    // Where the installation's progress text ends, in the tab's coordinates: its Cancel button goes below.
+    readonly property real progressBottom: listArea.y + listArea.height / 2 + 40
+
+    signal addFilesRequested
+    signal builtinRequested
 
     VoiceSelector_ServerTab_Search {
         id: search
@@ -61,6 +70,8 @@ Item {
         }
     }
     Item {
+        id: listArea
+
         anchors.top: notice.bottom
         anchors.topMargin: 10
         anchors.bottom: parent.bottom
@@ -78,8 +89,10 @@ Item {
                 anchors.fill: parent
 
                 VoiceSelector_SortTitle {
+                    id: nameTitle
+
                     objectName: "sortName"
-                    width: header.width * 0.30
+                    width: Math.max(header.width * 0.35, fullWidth)
                     text: qsTr("Name")
                     ascending: VoiceSelectorModel.NameAsc
                     descending: VoiceSelectorModel.NameDesc
@@ -87,8 +100,12 @@ Item {
                     onSortRequested: tab.dmodel.resortServerVoices(order)
                 }
                 VoiceSelector_SortTitle {
+                    id: genderTitle
+
                     objectName: "sortGender"
-                    width: header.width * 0.15
+                    // The public collection names no genders: the column would only say "--".
+                    visible: tab.dmodel.serverHasGenders
+                    width: visible ? Math.max(header.width * 0.15, fullWidth) : 0
                     text: qsTr("Gender")
                     ascending: VoiceSelectorModel.SexAsc
                     descending: VoiceSelectorModel.SexDesc
@@ -96,9 +113,10 @@ Item {
                     onSortRequested: tab.dmodel.resortServerVoices(order)
                 }
                 VoiceSelector_SortTitle {
+                    id: qualityTitle
+
                     objectName: "sortQuality"
-                    width: header.width * 0.15
-                    alignment: Text.AlignHCenter
+                    width: Math.max(90, fullWidth)
                     text: qsTr("Quality")
                     ascending: VoiceSelectorModel.QualityAsc
                     descending: VoiceSelectorModel.QualityDesc
@@ -124,6 +142,13 @@ Item {
                 uid: model.uid
                 sex: model.sex
                 quality: model.quality
+                installed: model.installed
+                modelInstalled: model.model_installed
+                sizeText: model.size_text
+                notice: model.notice
+                nameWidth: nameTitle.width
+                genderWidth: genderTitle.width
+                qualityWidth: qualityTitle.width
                 playing: tab.dmodel.playingSampleUid === model.uid && tab.dmodel.playingSampleSpk === model.spk
                 onPlayRequested: tab.dmodel.playSample(model.uid, model.spk)
                 onInstallRequested: tab.dmodel.installVoice(model.voice)
@@ -152,6 +177,71 @@ Item {
         VoiceSelector_ErrorPanel {
             objectName: "serverError"
             text: tab.dmodel.loadServerVoicesError
+        }
+    }
+    // Nothing to browse: say so plainly and offer what works without the collection. The technical
+    // reason is in the log.
+    Rectangle {
+        objectName: "offlinePanel"
+        anchors.fill: parent
+        z: 999
+        visible: tab.offline
+        color: "white"
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+        }
+        Column {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 40, 460)
+            spacing: 14
+
+            TextTitle {
+                objectName: "offlineTitle"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: qsTr("The voice collection could not be reached.")
+            }
+            TextSub {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: qsTr("Check the internet connection and press Retry. Meanwhile, the built-in voices speak every language without a download, and a Piper voice you have as files can be added.")
+            }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 10
+
+                SimpleButton {
+                    objectName: "offlineRetry"
+                    fixHeight: 32
+                    hPadding: 15
+                    text: qsTr("Retry")
+                    onPressed: {
+                        tab.dmodel.loadServerLangs()
+                        search.langPopup.open()
+                    }
+                }
+                SimpleButton {
+                    objectName: "offlineBuiltin"
+                    fixHeight: 32
+                    hPadding: 15
+                    secondary: true
+                    text: qsTr("Use a built-in voice")
+                    onPressed: tab.builtinRequested()
+                }
+                SimpleButton {
+                    objectName: "offlineAddFiles"
+                    visible: tab.canAddFiles
+                    fixHeight: 32
+                    hPadding: 15
+                    secondary: true
+                    text: qsTr("Add voice from files…")
+                    onPressed: tab.addFilesRequested()
+                }
+            }
         }
     }
 }

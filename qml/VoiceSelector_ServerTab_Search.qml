@@ -24,9 +24,10 @@ Item {
         langPopup.close()
     }
 
-    // Runs on every change of the bar's visibility (its own or a container's).
+    // Runs on every change of the bar's visibility (its own or a container's). While the collection
+    // cannot be reached, the tab says so instead of the list.
     function visibilityChanged() {
-        if (visible && !hasLanguage)
+        if (visible && !hasLanguage && dmodel.loadServerLangsError.length === 0)
             langPopup.open()
         else if (!visible)
             langPopup.close()
@@ -35,6 +36,15 @@ Item {
     height: 30
 
     onVisibleChanged: visibilityChanged()
+
+    Connections {
+        target: bar.dmodel
+
+        function onLoadServerLangsErrorChanged() {
+            if (bar.dmodel.loadServerLangsError.length > 0)
+                langPopup.close()
+        }
+    }
     // Shown from the start: opened once the bar is in its window.
     Component.onCompleted: Qt.callLater(function () {
         if (visible && !hasLanguage)
@@ -70,7 +80,8 @@ Item {
             id: keywordField
 
             objectName: "keywordField"
-            width: 100
+            // Wide enough for its placeholder and a speaker's name.
+            width: 150
             height: 30
             readOnly: !bar.hasLanguage
             placeholderText: qsTr("IDS_SEARCH_VOICE")

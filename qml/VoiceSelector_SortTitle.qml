@@ -11,12 +11,22 @@ Item {
     // The order the list is in now.
     property int current: 0
     property int alignment: Text.AlignLeft
+    // The narrowest width that shows the whole title with either arrow: columns never go below it.
+    readonly property real fullWidth: Math.ceil(arrowMetrics.advanceWidth) + (alignment === Text.AlignLeft ? 10 : 6)
 
     signal sortRequested(int order)
 
     height: parent ? parent.height : 40
 
+    TextMetrics {
+        id: arrowMetrics
+
+        font: titleText.font
+        text: title.text + " ↑"
+    }
     Text {
+        id: titleText
+
         objectName: "sortTitleText"
         anchors.fill: parent
         anchors.leftMargin: title.alignment === Text.AlignLeft ? 5 : 0

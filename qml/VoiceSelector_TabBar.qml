@@ -1,6 +1,6 @@
 import QtQuick 2.12
 
-// The two tabs of the voice screens: the installed voices and the catalogue. Each screen gives the
+// The tabs of the voice screens: the installed voices, the catalogue and the built-in voices. Each screen gives the
 // labels and the colours of its active and inactive tab.
 Row {
     id: bar
@@ -21,7 +21,7 @@ Row {
         Rectangle {
             readonly property bool active: index === bar.currentIndex
 
-            objectName: index === 0 ? "tabLocal" : "tabServer"
+            objectName: index === 0 ? "tabLocal" : index === 1 ? "tabServer" : "tabBuiltin"
             width: Math.max(120, label.implicitWidth + 40)
             height: bar.tabHeight
             color: active ? bar.activeColor : bar.inactiveColor

@@ -17,6 +17,7 @@ Item {
     property var fileDialog: null
     readonly property alias localTab: localTab
     readonly property alias serverTab: serverTab
+    readonly property alias builtinTab: builtinTab
 
     function nav(continuation) {
         cancelClose = continuation
@@ -37,6 +38,10 @@ Item {
         for (var i = 0; i < urls.length; ++i)
             files.push(urls[i])
         voiceModel.addVoiceFiles(files)
+    }
+
+    function showToast(text) {
+        toastComponent.createObject(page).show(text, 3000)
     }
 
     function closeFileDialog() {
@@ -61,13 +66,16 @@ Item {
             if (count === 0)
                 page.currentTab = 1
         }
+        // The catalogue stays open, so that several voices can be installed one after another.
         onVoiceInstalled: {
             voiceModel.loadLocalVoices()
-            page.currentTab = 0
+            var notice = voiceModel.voiceNotice(voice)
+            page.showToast(qsTr("%1 is installed.").arg(voiceModel.voiceDisplay(voice)) + (notice ? " " + notice : ""))
         }
+        onInstallCancelled: page.showToast(qsTr("Installing %1 was cancelled. Install continues where it stopped.").arg(voice))
         onVoiceFilesAdded: {
             page.currentTab = 0
-            toastComponent.createObject(page).show(qsTr("Voice %1 added.").arg(uid), 2000)
+            page.showToast(qsTr("Voice %1 added.").arg(uid))
         }
     }
 
@@ -114,7 +122,7 @@ Item {
                 id: tabBar
 
                 objectName: "tabBar"
-                labels: [qsTr("Avaiable"), qsTr("Download a voice")]
+                labels: [qsTr("Avaiable"), qsTr("Download a voice"), qsTr("Built-in")]
                 currentIndex: page.currentTab
                 activeColor: "transparent"
                 activeTextColor: TEXTCOLOR_MAIN
@@ -139,6 +147,7 @@ Item {
                 width: parent.width
                 visible: page.currentTab === 0
                 dmodel: voiceModel
+                speakable: true
             }
             VoiceSelector_ServerTab {
                 id: serverTab
@@ -153,9 +162,26 @@ Item {
                 anchors.rightMargin: 15
                 visible: page.currentTab === 1
                 dmodel: voiceModel
+                canAddFiles: true
+                onAddFilesRequested: page.chooseVoiceFiles()
+                onBuiltinRequested: page.currentTab = 2
+            }
+            VoiceSelector_BuiltinTab {
+                id: builtinTab
+
+                objectName: "builtinTab"
+                anchors.top: tabBar.bottom
+                anchors.topMargin: 20
+                anchors.bottom: parent.bottom
+                width: parent.width
+                visible: page.currentTab === 2
+                dmodel: voiceModel
+                speakable: true
             }
             VoiceSelector_InstallShield {
                 visible: voiceModel.isInstallingVoice
+                dmodel: voiceModel
+                cancelY: serverTab.y + serverTab.progressBottom
             }
         }
         Row {

@@ -4,10 +4,13 @@
 #include "common/qt_osdirs.h"
 #include "common/stringformat.h"
 #include "common/tsfsys.h"
+#include "tts/engine/phonemizer.h"
 #include "tts/engine/piperhelper.h"
 #include "tts/pcmresampler.h"
+#include "voices/builtinvoices.h"
 #include "voices/localvoices.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -120,6 +123,40 @@ private:
     uint32_t written_ = 0;
 };
 
+// Built-in voices: espeak-ng speaks them itself, already in the system format.
+void convertBuiltin(const LocalVoice& voice, float speed, const std::vector<std::string>& sentences,
+                    const std::string& wav, const TTSDoneCallback& done) {
+    const std::string espeak = eSpeakDataPath();
+    std::error_code ec;
+    if (!tsfsys::exists(fs::u8path(espeak), ec)) {
+        done(false, "Invalid eSpeakDataPath." + espeak, 0);
+        return;
+    }
+    // espeak-ng's normal pace is 175 words a minute; it speaks from 80 to 450.
+    const int wordsPerMinute =
+        std::isnan(speed) ? 175 : std::clamp(static_cast<int>(std::lround(175.0 * speed)), 80, 450);
+    WavWriter writer(wav);
+    std::string message;
+    for (const std::string& sentence : sentences) {
+        std::vector<int16_t> samples;
+        if (!espeakSpeak(fs::u8path(espeak), builtinEspeakVoice(voice.uid), sentence, wordsPerMinute, samples,
+                         message) ||
+            !writer.write(reinterpret_cast<const uint8_t*>(samples.data()), static_cast<int>(samples.size()),
+                          message)) {
+            writer.close();
+            done(false, "Convert sentence failed. " + message, 0);
+            removeQuietly(wav);
+            return;
+        }
+    }
+    if (!writer.finish(message)) {
+        done(false, message, 0);
+        removeQuietly(wav);
+        return;
+    }
+    done(true, "", writer.written() / static_cast<double>(kRate));
+}
+
 } // namespace
 
 std::optional<float> tts_length_scale(float speed) {
@@ -146,6 +183,10 @@ void tts_convert(const LocalVoice& voice, float speed, const std::vector<std::st
 void tts_convert_with(PiperHelper& engine, int threads, const LocalVoice& voice, float speed,
                       const std::vector<std::string>& sentences, const std::string& wav,
                       const TTSDoneCallback& done) {
+    if (isBuiltinVoiceUid(voice.uid)) {
+        convertBuiltin(voice, speed, sentences, wav, done);
+        return;
+    }
     PiperHelper::RunConfig config;
     const std::string espeak = eSpeakDataPath();
     std::error_code ec;

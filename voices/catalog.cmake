@@ -8,6 +8,7 @@ set(VOICES_CATALOG_SOURCES
     downloadfile.cpp
     downloadutil.cpp downloadutil.h
     failure.h
+    installfailure.cpp installfailure.h
     pipercatalog.cpp pipercatalog.h
     piperconfig.cpp piperconfig.h
     piperindex.cpp piperindex.h

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -104,14 +105,22 @@ int64_t reusableLength(const std::string& tmp, bool resume, int64_t expectedSize
 
 int download_xferinfo(void* clientp, int64_t dltotal, int64_t dlnow, int64_t, int64_t) {
     auto* ctx = static_cast<DownloadContext*>(clientp);
-    if (ctx->progress) {
+    CURL* h = static_cast<CURL*>(ctx->curl.curlHandle());
+    long code = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+    // The body of a redirect is not the file: counting it would show a moment of 100 %.
+    if (ctx->progress && !(code >= 300 && code <= 399)) {
         curl_off_t speed = 0;
-        curl_easy_getinfo(static_cast<CURL*>(ctx->curl.curlHandle()), CURLINFO_SPEED_DOWNLOAD_T, &speed);
-        const int64_t now = ctx->resumedFrom + dlnow;
-        const int64_t total = dltotal > 0 ? ctx->resumedFrom + dltotal : 0;
+        curl_easy_getinfo(h, CURLINFO_SPEED_DOWNLOAD_T, &speed);
+        // Before the answer says how long it is, the expected size already tells the share on disk.
+        const int64_t fileTotal =
+            dltotal > 0 ? ctx->resumedFrom + dltotal : (ctx->expectedSize > 0 ? ctx->expectedSize : 0);
+        const int64_t now = ctx->progressBase + ctx->resumedFrom + dlnow;
+        const int64_t total =
+            ctx->progressTotal > 0 ? ctx->progressTotal : (fileTotal > 0 ? ctx->progressBase + fileTotal : 0);
         const std::string text = string_format("%s/s - %s of %s", sizeDisplay(speed).c_str(),
                                                sizeDisplay(now).c_str(), sizeDisplay(total).c_str());
-        const int percent = total > 0 ? static_cast<int>(now * 100 / total) : 0;
+        const int percent = total > 0 ? static_cast<int>(std::min<int64_t>(now, total) * 100 / total) : 0;
         ctx->progress(percent, text);
     }
     // A cancel must also end a transfer that receives nothing.

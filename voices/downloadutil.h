@@ -77,6 +77,10 @@ struct DownloadContext {
     int64_t expectedSize = -1;
     // Bytes already on disk when the current transfer began; progress counts them.
     int64_t resumedFrom = 0;
+    // When this file is one of several that make up one download: the bytes of the files before it,
+    // and the size of them all; progress then counts the whole (-1: this file alone).
+    int64_t progressBase = 0;
+    int64_t progressTotal = -1;
 };
 
 // "CURL: " and libcurl's description of a result code; the text of a cancelled transfer.

@@ -6,6 +6,7 @@
 #include "common/regularfile.h"
 #include "common/stringformat.h"
 #include "common/tsfsys.h"
+#include "voices/builtinvoices.h"
 
 #include <algorithm>
 #include <chrono>
@@ -141,6 +142,9 @@ void localVoices(std::vector<LocalVoice>& voices) {
 }
 
 bool findLocalVoice(const std::string& uid, int spk, LocalVoice& voice) {
+    if (isBuiltinVoiceUid(uid)) {
+        return findBuiltinVoice(uid, spk, voice);
+    }
     // The uid arrives in worker requests: it must name a folder inside the store, never outside it.
     if (uid.empty() || uid == "." || uid == ".." || uid.find('/') != std::string::npos) {
         return false;

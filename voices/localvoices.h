@@ -22,8 +22,8 @@ Q_DECLARE_METATYPE(LocalVoice)
 // Appends every valid installed speaker to `voices`, then sorts the whole list newest first.
 void localVoices(std::vector<LocalVoice>& voices);
 
-// True when speaker `spk` of voice `uid` is installed and readable; `voice` is filled only then
-// (its `seq` is left as it was).
+// True when speaker `spk` of voice `uid` is installed and readable, or is a built-in voice
+// (builtinvoices.h); `voice` is filled only then (its `seq` is left as it was).
 bool findLocalVoice(const std::string& uid, int spk, LocalVoice& voice);
 
 // True when `dir` holds both a ".onnx" model and its ".onnx.json" configuration.

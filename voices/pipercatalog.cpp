@@ -7,6 +7,7 @@
 #include "voices/failure.h"
 #include "voices/serverurls.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -25,9 +26,11 @@ std::string notInIndex(const std::string& uid) {
 // One file of a voice into folder, checked by its size and MD5; a bad file is removed, a cut-off one
 // stays to be continued.
 bool downloadVoiceFile(const PiperVoiceFile& file, const fs::path& folder, const InstallProgress& progress,
-                       ServerCanceler* canceler, std::string& err) {
+                       int64_t base, int64_t total, ServerCanceler* canceler, std::string& err) {
     DownloadContext ctx;
     ctx.progress = progress;
+    ctx.progressBase = base;
+    ctx.progressTotal = total;
     ctx.resume = !file.md5.empty();
     ctx.expectedSize = file.size;
     CancelHook hook(canceler, [&ctx] { ctx.curl.cancelled = true; });
@@ -108,12 +111,18 @@ bool fetchPiperVoice(const std::string& uid, const fs::path& voiceDir, std::stri
     const fs::path staging = voiceDir.parent_path() / ".tmp" / (uid + ".download");
     std::error_code ec;
     tsfsys::createDirectories(staging, ec);
+    // Progress counts the voice's own files together, the small configuration first.
+    const bool sizesKnown = files->config.size >= 0 && files->model.size >= 0;
+    const int64_t total = sizesKnown ? files->config.size + files->model.size : -1;
+    int64_t base = 0;
     for (const PiperVoiceFile* file : {&files->config, &files->model}) {
         if (canceled(canceler)) {
             return false;
         }
-        if (!downloadVoiceFile(*file, staging, file == &files->model ? progress : InstallProgress(), canceler,
-                               err)) {
+        const bool ok =
+            downloadVoiceFile(*file, staging, progress, sizesKnown ? base : 0, total, canceler, err);
+        base += std::max<int64_t>(file->size, 0);
+        if (!ok) {
             // A refused file was removed: nothing of this voice is kept then. A cancelled or cut-off
             // one stays, and the next attempt continues it.
             const std::string name = file->path.substr(file->path.rfind('/') + 1);

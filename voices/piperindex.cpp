@@ -93,6 +93,8 @@ bool parsePiperIndex(const std::string& text, PiperIndex& out, std::string& err)
         base.native = jsonTextOr(language.get("name_native"), base.eng);
         base.name = jsonTextOr(voice.get("name"), key);
         base.quality = piperQuality(voice.get("quality").asString());
+        base.size =
+            files.model.size >= 0 && files.config.size >= 0 ? files.model.size + files.config.size : 0;
         std::vector<ServerVoice>& list = out.voices[code];
         for (const auto& speaker :
              piperSpeakers(voice.get("num_speakers").asInt(), voice.get("speaker_id_map"), base.name)) {

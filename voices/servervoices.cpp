@@ -98,6 +98,7 @@ bool serverVoices(const std::string& lang, std::vector<ServerVoice>& out, std::s
         v.clicked = cell("clicked").asInt();
         v.fav_amount = cell("fav_amount").asInt();
         v.fav_persons = cell("fav_persons").asInt();
+        v.size = cell("size").asInt64();
         out.push_back(std::move(v));
     }
     return true;

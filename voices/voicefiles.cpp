@@ -3,6 +3,7 @@
 #include "common/jsonobject.h"
 #include "common/qt_osdirs.h"
 #include "common/tsfsys.h"
+#include "voices/builtinvoices.h"
 #include "voices/failure.h"
 #include "voices/onnxcheck.h"
 #include "voices/piperconfig.h"
@@ -64,7 +65,7 @@ bool importVoiceFiles(const std::string& onnx, const std::string& json, std::str
                         configPath.filename().u8string() + ".");
     }
     const std::string name = modelName.substr(0, modelName.size() - kModelSuffix.size());
-    if (!isSafeVoiceUid(name)) {
+    if (!isSafeVoiceUid(name) || isBuiltinVoiceUid(name)) {
         return fail(err, what, modelName + " cannot name a voice.");
     }
     const fs::path root = fs::u8path(voicesRoot());
@@ -76,6 +77,11 @@ bool importVoiceFiles(const std::string& onnx, const std::string& json, std::str
     std::string why;
     if (!checkPiperModelFile(onnx, why)) {
         return fail(err, what, modelName + " is not a Piper voice model: " + why);
+    }
+    if (!tsfsys::exists(configPath, ec)) {
+        return fail(err, what,
+                    modelName + ".json was not found beside " + modelName +
+                        ". A Piper voice comes as two files: choose both, or keep them in one folder.");
     }
     const JSONObject config = JSONObject::parseFile(json);
     why = voiceConfigProblem(config, modelName + ".json");

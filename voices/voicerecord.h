@@ -22,5 +22,7 @@ struct ServerVoice {
     int32_t clicked = 0;
     int32_t fav_amount = 0;
     int32_t fav_persons = 0;
+    // Bytes a download of the voice's model takes (all its files); 0 when the catalogue does not say.
+    int64_t size = 0;
 };
 Q_DECLARE_METATYPE(ServerVoice)

@@ -188,7 +188,7 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Rows like the catalogue tab's: name, gender, quality and two buttons' worth of text.
+// Rows like the catalogue tab's: name and speaker, language, quality, size and two buttons' worth of text.
 const char* const kListDocument = R"(
 import QtQuick 2.15
 ListView {
@@ -196,8 +196,9 @@ ListView {
     model: voices
     delegate: Row {
         height: 40; spacing: 8
-        Text { width: 135; text: name; elide: Text.ElideRight; textFormat: Text.PlainText }
-        Text { width: 70; text: sex === 1 ? "Male" : (sex === 2 ? "Female" : "--") }
+        Text { width: 135; text: name + " " + user_name; elide: Text.ElideRight; textFormat: Text.PlainText }
+        Text { width: 90; text: language; elide: Text.ElideRight; textFormat: Text.PlainText }
+        Text { width: 50; text: installed ? "Installed" : size_text }
         Text { width: 70; text: quality < 2 ? "low" : (quality === 2 ? "medium" : "high") }
         Text { text: "Play" }
         Text { text: "Install" }
@@ -315,8 +316,13 @@ int main(int argc, char** argv) {
         {"sort by gender", VoiceSelectorModel::SexDesc},
         {"back to server order", VoiceSelectorModel::IdAsc},
     };
+    // Model names, a speaker's name and a language's name: every field the search looks at.
     const std::pair<const char*, const char*> searches[] = {
-        {"search \"libri\"", "libri"}, {"search \"amy\"", "amy"}, {"search cleared", ""}};
+        {"search \"libri\"", "libri"},
+        {"search \"amy\"", "amy"},
+        {"search a speaker \"p3922\"", "p3922"},
+        {"search a language \"united states\"", "united states"},
+        {"search cleared", ""}};
     for (int run = 0; run < runs; ++run) {
         measure(
             "load 2,617 speakers",

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include <unistd.h>
@@ -111,6 +112,26 @@ TEST_F(ProjectModelExportTest, SeparateWavFilesAreTheSegmentAudioInADatedFolderT
     EXPECT_EQ(exportWith(options(second, "WAV", 1)), exported());
     EXPECT_EQ(filesIn(dated("(1)")), std::vector<std::string>{a});
     EXPECT_EQ(fileBytes((dated("(1)") / a).string()), fileBytes(segWav(second)));
+}
+
+// A project whose voice is built in converts through the workers and exports, with nothing of it
+// installed.
+TEST_F(ProjectModelExportTest, ABuiltInVoiceConvertsAndExports) {
+    const std::string folder = makeProject({"Hello from a basic voice.", "It needs no download at all."});
+    ASSERT_EQ(sql("update voice set uid='espeak-en-us', spk=0, name='Basic offline voice' where id=0"), "");
+    ASSERT_TRUE(openModel(folder));
+    EXPECT_EQ(exportWith(options(0, "WAV", 1)), exported());
+    ASSERT_EQ(filesIn(dated()), std::vector<std::string>{"audio.wav"});
+    const std::string wav = fileBytes((dated() / "audio.wav").string());
+    ASSERT_GT(wav.size(), 44u + 2u * 22050u * 2u); // more than two seconds of speech
+    uint32_t rate = 0;
+    uint16_t channels = 0;
+    std::memcpy(&channels, wav.data() + 22, 2);
+    std::memcpy(&rate, wav.data() + 24, 4);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(rate, 22050u);
+    EXPECT_EQ(boxes_.size(), 1u); // only the export's notice: no conversion failed
 }
 
 TEST_F(ProjectModelExportTest, CombinedMp3WithATranscript) {

@@ -59,9 +59,11 @@ TEST_F(CatalogueListTest, LanguagesAreFetchedOnceAfterSuccessAndAgainAfterFailur
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(catalogue->hits("/langs.php"), 1);
     MyItemModel* langs = model->serverLangModel();
-    EXPECT_EQ(texts(column(langs, "lang")), (std::vector<std::string>{"de_DE", "en_US"}));
-    EXPECT_EQ(texts(column(langs, "eng_name")), (std::vector<std::string>{"German", "English"}));
-    EXPECT_EQ(texts(column(langs, "native_name")), (std::vector<std::string>{"Deutsch", "English"}));
+    // Named with their region and sorted by that name.
+    EXPECT_EQ(texts(column(langs, "lang")), (std::vector<std::string>{"en_US", "de_DE"}));
+    EXPECT_EQ(texts(column(langs, "eng_name")),
+              (std::vector<std::string>{"English (United States)", "German (Germany)"}));
+    EXPECT_EQ(texts(column(langs, "native_name")), (std::vector<std::string>{"English", "Deutsch"}));
 
     QSignalSpy busy(model.get(), &VoiceSelectorModel::isLoadingServerLangsChanged);
     model->loadServerLangs();

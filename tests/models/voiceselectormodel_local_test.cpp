@@ -5,6 +5,7 @@
 
 #include "common/myitemmodel.h"
 #include "common/qt_osdirs.h"
+#include "project/ttsproject.h"
 #include "tests/support/eventloop.h"
 
 #include <QQmlComponent>
@@ -21,11 +22,14 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-TestVoiceSpec localVoice(const std::string& name, const std::string& native, int sex, int quality) {
+TestVoiceSpec localVoice(const std::string& name, const std::string& lang, int sex, int quality) {
     TestVoiceSpec spec;
     spec.uid = "v-" + name;
     spec.name = name;
-    spec.native = native;
+    spec.userName = name;
+    spec.lang = lang;
+    spec.eng = "Language " + lang; // the list shows the name Qt gives the code, with its region
+    spec.native = "Native " + lang;
     spec.sex = sex;
     spec.quality = quality;
     return spec;
@@ -35,12 +39,18 @@ class InstalledListTest : public VoiceSelectorTest {
 protected:
     // Installed oldest first: eva, ana, tom.
     void installThree() {
-        installLocal({localVoice("eva", "Deutsch", 2, 1), localVoice("ana", "Español", 1, 3),
-                      localVoice("tom", "English", 1, 2)});
+        installLocal({localVoice("eva", "de_DE", 2, 1), localVoice("ana", "es_ES", 1, 3),
+                      localVoice("tom", "en_US", 1, 2)});
     }
 
     void load() {
         model->loadLocalVoices();
+        ASSERT_TRUE(waitIdle());
+    }
+
+    // Asks to remove row idx; the question comes once the projects were looked through.
+    void ask(int idx) {
+        model->removeVoice(idx);
         ASSERT_TRUE(waitIdle());
     }
 
@@ -70,8 +80,9 @@ TEST_F(InstalledListTest, ListsNewestFirstAndSortsByEachColumn) {
     const std::pair<VoiceSelectorModel::Sort, Names> cases[] = {
         {VoiceSelectorModel::NameAsc, {"ana", "eva", "tom"}},
         {VoiceSelectorModel::NameDesc, {"tom", "eva", "ana"}},
-        {VoiceSelectorModel::LangAsc, {"eva", "tom", "ana"}}, // Deutsch, English, Español
-        {VoiceSelectorModel::LangDesc, {"ana", "tom", "eva"}},
+        // English (United States), German (Germany), Spanish (Spain)
+        {VoiceSelectorModel::LangAsc, {"tom", "eva", "ana"}},
+        {VoiceSelectorModel::LangDesc, {"ana", "eva", "tom"}},
         {VoiceSelectorModel::SexAsc, {"tom", "ana", "eva"}}, // tom and ana tie: newer first
         {VoiceSelectorModel::SexDesc, {"eva", "tom", "ana"}},
         {VoiceSelectorModel::QualityAsc, {"eva", "tom", "ana"}},
@@ -89,6 +100,12 @@ TEST_F(InstalledListTest, ListsNewestFirstAndSortsByEachColumn) {
         idx.push_back(v.toInt());
     }
     EXPECT_EQ(idx, (std::vector<int>{0, 1, 2}));
+    std::vector<std::string> languages;
+    for (const QVariant& v : column(model->localVoicesModel(), "eng_name")) {
+        languages.push_back(v.toString().toStdString());
+    }
+    EXPECT_EQ(languages, (Names{"English (United States)", "Spanish (Spain)", "German (Germany)"}));
+    EXPECT_TRUE(model->localHasGenders());
 }
 
 // The answer acts on the speaker that was asked about, wherever the list has moved it since, and
@@ -99,7 +116,7 @@ TEST_F(InstalledListTest, RemoveVoiceRemovesTheSpeakerAskedAbout) {
     RowCountWatch watch(model->localVoicesModel());
     load();
 
-    model->removeVoice(0); // tom
+    ask(0); // tom
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.message(0), QStringLiteral("IDS_CONFIRM_REMOVE_VOICE?"));
     model->resortLocalVoices(VoiceSelectorModel::NameAsc);
@@ -114,19 +131,19 @@ TEST_F(InstalledListTest, RemoveVoiceRemovesTheSpeakerAskedAbout) {
     }
     EXPECT_EQ(idx, (std::vector<int>{0, 1}));
 
-    model->removeVoice(0);
+    ask(0);
     answer(1, false);
     EXPECT_EQ(localNames(), (Names{"ana", "eva"}));
 
     // Asked twice about ana: the second "Yes" finds nothing to remove.
-    model->removeVoice(0);
-    model->removeVoice(0);
+    ask(0);
+    ask(0);
     answer(2, true);
     answer(3, true);
     EXPECT_EQ(localNames(), (Names{"eva"}));
 
     // A sort asked for right after the answer works on the list without eva.
-    model->removeVoice(0);
+    ask(0);
     boxes.press(4, 0);
     model->resortLocalVoices(VoiceSelectorModel::NameDesc);
     ASSERT_TRUE(waitIdle());
@@ -136,15 +153,48 @@ TEST_F(InstalledListTest, RemoveVoiceRemovesTheSpeakerAskedAbout) {
     EXPECT_EQ(watch.mismatches(), 0);
 }
 
+// Before a voice goes, the question names the projects that speak with it; other voices get the plain
+// question.
+TEST_F(InstalledListTest, RemovingAVoiceThatProjectsUseNamesThem) {
+    installThree();
+    load();
+    const std::pair<const char*, const char*> projects[] = {
+        {"Chapter <one>", "v-tom"}, {"Letters", "v-ana"}, {"Notes", "v-tom"}};
+    for (const auto& p : projects) {
+        ProjectVoice voice;
+        voice.uid = p.second;
+        voice.name = "voice";
+        TTSProject project;
+        ASSERT_TRUE(project.create(fs::path(projectsDir()) / p.first, p.first, voice, 1.0f))
+            << project.lastError();
+    }
+    ask(0); // tom
+    ASSERT_EQ(boxes.count(), 1);
+    const QString message = boxes.message(0);
+    EXPECT_TRUE(
+        message.startsWith(QStringLiteral("“tom · English (United States) · medium quality” is used by 2 "
+                                          "projects: ")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("“Chapter &lt;one&gt;”"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("“Notes”"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Letters"))) << message.toStdString();
+    answer(0, false);
+    EXPECT_EQ(localNames(), (Names{"tom", "ana", "eva"}));
+
+    ask(2); // eva: no project uses her
+    ASSERT_EQ(boxes.count(), 2);
+    EXPECT_EQ(boxes.message(1), QStringLiteral("IDS_CONFIRM_REMOVE_VOICE?"));
+}
+
 TEST_F(InstalledListTest, FailedRemovalShowsTheFailedCallsOwnError) {
-    installLocal({localVoice("eva", "Deutsch", 2, 1)});
+    installLocal({localVoice("eva", "de_DE", 2, 1)});
     load();
     // A descriptor that cannot be deleted: a folder with something inside.
     const fs::path descriptor = fs::path(voicesRoot()) / "v-eva" / "speakers" / "spk-0.json";
     fs::remove(descriptor);
     fs::create_directories(descriptor / "keep");
 
-    model->removeVoice(0);
+    ask(0);
     answer(0, true);
     ASSERT_EQ(boxes.count(), 2);
     const QString notEmpty = QString::fromStdString(std::generic_category().message(ENOTEMPTY));
@@ -153,18 +203,33 @@ TEST_F(InstalledListTest, FailedRemovalShowsTheFailedCallsOwnError) {
     EXPECT_EQ(localNames(), (Names{"eva"}));
 }
 
-TEST(VoiceDisplayTest, FillsNameAndNativeInOnePass) {
+// Fields and dialogs name a voice by its name, its speaker when the model has several, its language
+// with the region and its quality; names are filled in one pass.
+TEST(VoiceDisplayTest, NamesSpeakerLanguageWithRegionAndQuality) {
     VoiceSelectorModel model;
-    const std::pair<std::pair<std::string, std::string>, QString> cases[] = {
-        {{"Lisa", "Deutsch"}, QStringLiteral("Lisa (Deutsch)")},
-        {{"Eva", ""}, QStringLiteral("Eva ()")},
-        {{"A%2 %1", "Deutsch"}, QStringLiteral("A%2 %1 (Deutsch)")},
+    struct Case {
+        std::string name, userName, lang, eng;
+        int quality;
+        QString shown;
     };
-    for (const auto& c : cases) {
+    const Case cases[] = {
+        {"amy", "amy", "en_US", "English", 1, QStringLiteral("amy · English (United States) · low quality")},
+        {"amy", "", "en_US", "English", 2, QStringLiteral("amy · English (United States) · medium quality")},
+        {"libritts", "p3922", "en_US", "English", 3,
+         QStringLiteral("libritts (p3922) · English (United States) · high quality")},
+        {"alan", "", "en_GB", "English", 1, QStringLiteral("alan · English (United Kingdom) · low quality")},
+        {"Lisa", "", "xx", "Lisaish", 2, QStringLiteral("Lisa · Lisaish · medium quality")},
+        {"A%2 %1", "B%1", "de_DE", "German", 2,
+         QStringLiteral("A%2 %1 (B%1) · German (Germany) · medium quality")},
+    };
+    for (const Case& c : cases) {
         LocalVoice voice;
-        voice.name = c.first.first;
-        voice.native = c.first.second;
-        EXPECT_EQ(model.voiceDisplay(voice), c.second);
+        voice.name = c.name;
+        voice.user_name = c.userName;
+        voice.lang = c.lang;
+        voice.eng = c.eng;
+        voice.quality = c.quality;
+        EXPECT_EQ(model.voiceDisplay(voice), c.shown);
     }
 }
 
@@ -204,7 +269,7 @@ TEST_F(InstalledListTest, DocumentsUseTheModelThroughItsRegisteredType) {
     }));
     QMetaObject::invokeMethod(m, "installFirst");
     ASSERT_TRUE(waitUntil([&] { return !m->property("installedAs").toString().isEmpty(); }, 15000));
-    EXPECT_EQ(m->property("installedAs").toString(), QStringLiteral("solo (Deutsch)"));
+    EXPECT_EQ(m->property("installedAs").toString(), QStringLiteral("solo · German (Germany) · low quality"));
 
     QMetaObject::invokeMethod(m, "sortInstalledByName");
     ASSERT_TRUE(waitUntil([&] { return !m->isLoadingLocalVoices(); }));

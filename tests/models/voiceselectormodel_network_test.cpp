@@ -6,13 +6,16 @@
 #include "common/myitemmodel.h"
 #include "common/qt_osdirs.h"
 #include "tests/support/eventloop.h"
+#include "tests/support/httpfixture.h"
 #include "tests/support/testaudio.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -220,7 +223,9 @@ TEST_F(NetworkWorkTest, FailuresShowOneEscapedMessage) {
     model->installVoice(unsafe);
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(boxes.count(), 1);
-    EXPECT_EQ(boxes.message(0), QStringLiteral("Invalid voice uid. a/&lt;b&gt;"));
+    EXPECT_EQ(boxes.message(0),
+              QStringLiteral("“a/&lt;b&gt; · low quality” could not be installed. Press Install "
+                             "again; if it keeps failing, the log says why."));
 
     model->playSample(QStringLiteral("en_US-nobody"), 0);
     ASSERT_TRUE(waitIdle());
@@ -228,4 +233,78 @@ TEST_F(NetworkWorkTest, FailuresShowOneEscapedMessage) {
     EXPECT_TRUE(boxes.message(1).startsWith(QStringLiteral("Network connection error!<br/>CURL: ")))
         << boxes.message(1).toStdString();
     EXPECT_FALSE(fs::exists(voiceSamplePath("en_US-nobody", 0)));
+}
+
+// An installation that fails names the voice, says what happened in plain words and what to do; the
+// transfer's own text stays in the log.
+TEST_F(NetworkWorkTest, InstallErrorsNameTheVoiceAndSayWhatToDo) {
+    startCatalogue();
+    const ServerVoice lessac = catalogueVoice(1);
+    const QString name = QStringLiteral("“lessac · English (United States) · high quality”");
+
+    // The collection cannot be reached at all.
+    const std::string live = catalogue->proxyUrl();
+    setenv("PARLONA_CATALOG_URL", deadCatalogueUrl().c_str(), 1);
+    model->installVoice(lessac);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(boxes.count(), 1);
+    EXPECT_EQ(boxes.message(0),
+              name + QStringLiteral(" could not be installed: the voice collection could not be "
+                                    "reached. Check the internet connection, then press Install "
+                                    "again."));
+
+    // The connection breaks off halfway through the package.
+    auto cutting = std::make_unique<LoopbackHttpServer>();
+    cutting->on("/voice_path.php", [](HttpExchange& ex) {
+        ex.body = std::string(100000, 'x');
+        ex.declaredLength = 200000;
+        ex.stallAfterBody = true;
+    });
+    ASSERT_TRUE(cutting->start());
+    setenv("PARLONA_CATALOG_URL", cutting->url().c_str(), 1);
+    model->installVoice(lessac);
+    ASSERT_TRUE(waitUntil([&] { return cutting->stalling(); }, 10000));
+    spinFor(200);
+    cutting.reset();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(boxes.count(), 2);
+    EXPECT_EQ(boxes.message(1),
+              QStringLiteral("The download of ") + name +
+                  QStringLiteral(" was interrupted: the connection broke off. Press Install "
+                                 "again to continue where it stopped."));
+    EXPECT_FALSE(boxes.message(1).contains(QStringLiteral("CURL")));
+    setenv("PARLONA_CATALOG_URL", live.c_str(), 1);
+}
+
+// Cancel stops the running installation and says only that it stopped; the speaker is not installed
+// and a later Install works.
+TEST_F(NetworkWorkTest, CancelInstallStopsItQuietlyAndInstallWorksAfterwards) {
+    startCatalogue();
+    const ServerVoice lessac = catalogueVoice(1);
+    QSignalSpy cancelled(model.get(), &VoiceSelectorModel::installCancelled);
+    QSignalSpy installed(model.get(), &VoiceSelectorModel::voiceInstalled);
+    catalogue->setRule("/voice_path.php", ProxyRule{0, true});
+    model->installVoice(lessac);
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->voiceInstallProgress().startsWith(QStringLiteral("Progress: ")); }, 10000));
+    model->cancelInstall();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(cancelled.count(), 1);
+    EXPECT_EQ(cancelled.at(0).at(0).toString(),
+              QStringLiteral("lessac · English (United States) · high quality"));
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_EQ(installed.count(), 0);
+    EXPECT_FALSE(fs::exists(fs::path(voicesRoot()) / lessac.uid / "speakers" / "spk-0.json"));
+
+    catalogue->setRule("/voice_path.php", ProxyRule{});
+    model->installVoice(lessac);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(installed.count(), 1);
+    EXPECT_EQ(boxes.count(), 0);
+    // The catalogue row is marked as installed.
+    const std::vector<QVariant> marks = column(model->serverVoicesModel(), "installed");
+    const std::vector<QVariant> voices = column(model->serverVoicesModel(), "voice");
+    for (size_t i = 0; i < voices.size(); ++i) {
+        EXPECT_EQ(marks[i].toBool(), voices[i].value<ServerVoice>().uid == lessac.uid) << i;
+    }
 }

@@ -153,7 +153,7 @@ TestCase {
         compare(item("serverEmpty", page.serverTab).text, "Choose a language to see its voices.")
 
         chooseLanguage("en_US")
-        compare(item("languageField", page.serverTab).text, "English")
+        compare(item("languageField", page.serverTab).text, "English (United States)")
         compare(names(page.serverTab.list), ["clone", "lessac", "amy", "amy", "Amy"])
         verify(!keyword.readOnly)
         verify(search.enabled)
@@ -199,8 +199,9 @@ TestCase {
     function test_pressingATitleSortsAscendingThenDescending_data() {
         return [{"tag": "installed by name", "tab": 0, "title": "sortName", "label": "Name",
                  "ascending": ["adam", "ben", "zoe"], "descending": ["zoe", "ben", "adam"]},
+                // English (United States), German (Germany), Spanish (Spain)
                 {"tag": "installed by language", "tab": 0, "title": "sortLanguage", "label": "Language",
-                 "ascending": ["adam", "zoe", "ben"], "descending": ["ben", "zoe", "adam"]},
+                 "ascending": ["zoe", "adam", "ben"], "descending": ["ben", "adam", "zoe"]},
                 {"tag": "catalogue by name", "tab": 1, "title": "sortName", "label": "Name",
                  "ascending": ["Amy", "amy", "amy", "clone", "lessac"],
                  "descending": ["lessac", "clone", "amy", "amy", "Amy"]},
@@ -210,9 +211,9 @@ TestCase {
     }
 
     function test_pressingATitleSortsAscendingThenDescending(data) {
-        verify(fixture.installVoices([{"uid": "v-zoe", "name": "zoe", "native": "English"},
-                                      {"uid": "v-adam", "name": "adam", "native": "Deutsch"},
-                                      {"uid": "v-ben", "name": "ben", "native": "Español"}]))
+        verify(fixture.installVoices([{"uid": "v-zoe", "name": "zoe", "lang": "en_US"},
+                                      {"uid": "v-adam", "name": "adam", "lang": "de_DE"},
+                                      {"uid": "v-ben", "name": "ben", "lang": "es_ES"}]))
         openVoices()
         var tab = data.tab === 0 ? page.localTab : page.serverTab
         if (data.tab === 1) {
@@ -296,15 +297,63 @@ TestCase {
         verify(!fixture.isInstalled("en_US-a1-high"))
     }
 
-    function test_anInstalledVoiceShowsOnTheInstalledTab() {
+    function test_installingStaysOnTheCatalogueWithAToastAndMarksTheSpeaker() {
         openVoices()
         chooseLanguage("en_US")
-        mouseClick(item("rowInstall", rowOf(page.serverTab.list, 1)))
-        tryCompare(page, "currentTab", 0, 15000)
-        tryCompare(page.localTab.list, "count", 1, 10000)
-        compare(rowOf(page.localTab.list, 0).voiceName, "lessac")
-        verify(!item("serverBusy", page.serverTab).visible)
+        var list = page.serverTab.list
+        var first = rowOf(list, 1)
+        verify(item("rowSize", first).visible)
+        verify(/\d+(\.\d)? (bytes|kB|MB)$/.test(item("rowSize", first).text), item("rowSize", first).text)
+        mouseClick(item("rowInstall", first))
+        tryVerify(function () {
+            return item("rowInstalled", rowOf(list, 1)).visible
+        }, 15000)
+        verify(!item("rowInstall", rowOf(list, 1)).visible)
+        compare(page.currentTab, 1)
+        var toast = item("voicesToast", page)
+        verify(toast && /^lessac · English \(United States\) · high quality is installed\.$/.test(toast.children[0].text),
+               toast ? toast.children[0].text : "no toast")
+        // A second one, still from the catalogue.
+        mouseClick(item("rowInstall", rowOf(list, 2)))
+        tryVerify(function () {
+            return item("rowInstalled", rowOf(list, 2)).visible
+        }, 15000)
+        compare(page.currentTab, 1)
+        showTab(0)
+        tryCompare(page.localTab.list, "count", 2, 10000)
         verify(!item("installShield", page).visible)
+        compare(win.msgPresenter.boxes.length, 0)
+    }
+
+    function test_cancelStopsTheInstallQuietlyAndInstallWorksAgain() {
+        fixture.stallInstalls(true)
+        openVoices()
+        chooseLanguage("en_US")
+        var list = page.serverTab.list
+        mouseClick(item("rowInstall", rowOf(list, 1)))
+        var mask = item("serverBusy", page.serverTab)
+        tryVerify(function () {
+            return /^Progress: \d+%<br\/>.* of /.test(mask.text)
+        }, 10000)
+        var cancel = item("cancelInstallButton", page)
+        verify(cancel.visible)
+        // Below the progress text, inside the page.
+        var at = cancel.mapToItem(page, 0, 0)
+        verify(at.y > mask.mapToItem(page, 0, mask.height / 2).y && at.y + cancel.height < page.height, at.y)
+        mouseClick(cancel)
+        tryVerify(function () {
+            return !page.dmodel.isInstallingVoice
+        }, 10000)
+        var toast = item("voicesToast", page)
+        verify(toast && /was cancelled/.test(toast.children[0].text), toast ? toast.children[0].text : "no toast")
+        compare(win.msgPresenter.boxes.length, 0)
+        verify(!fixture.isInstalled("en_US-a1-high"))
+
+        fixture.stallInstalls(false)
+        mouseClick(item("rowInstall", rowOf(list, 1)))
+        tryVerify(function () {
+            return item("rowInstalled", rowOf(list, 1)).visible
+        }, 15000)
         compare(win.msgPresenter.boxes.length, 0)
     }
 
@@ -354,7 +403,10 @@ TestCase {
             return menu.opened
         })
         mouseClick(item("rowDelete", menu.contentItem))
-        compare(win.msgPresenter.boxes.length, 1)
+        // Asked once the projects were looked through for the voice.
+        tryVerify(function () {
+            return win.msgPresenter.boxes.length === 1
+        }, 10000)
         var box = win.msgPresenter.boxes[0]
         compare(box.request.msg, "Confirm to delete voice?")
         compare(box.buttonNames, ["Yes", "No"])
@@ -394,6 +446,43 @@ TestCase {
         }, 10000)
         compare(win.msgPresenter.boxes[0].request.msg, "A voice named my-voice is already installed.")
         compare(page.localTab.list.count, 1)
+    }
+
+    // No network at the first start: the catalogue says so (not inside the language list, which one
+    // click would hide) and offers the built-in voices, voice files and Retry.
+    function test_firstStartWithoutNetworkSaysSoAndOffersWhatWorks() {
+        verify(fixture.useCollection())
+        fixture.setCollectionUp(false)
+        openVoices()
+        compare(page.currentTab, 1)
+        var panel = item("offlinePanel", page.serverTab)
+        tryVerify(function () {
+            return panel.visible
+        }, 10000)
+        compare(item("offlineTitle", panel).text, "The voice collection could not be reached.")
+        verify(!page.serverTab.search.langPopup.opened)
+        mouseClick(panel, 10, 10)
+        verify(panel.visible)
+
+        mouseClick(item("offlineBuiltin", panel))
+        compare(page.currentTab, 2)
+        tryVerify(function () {
+            return page.builtinTab.list.count > 100
+        }, 10000)
+        showTab(1)
+        mouseClick(item("offlineAddFiles", panel))
+        verify(page.fileDialog !== null)
+        page.closeFileDialog()
+
+        fixture.setCollectionUp(true)
+        mouseClick(item("offlineRetry", panel))
+        tryVerify(function () {
+            return !panel.visible && page.serverTab.search.langPopup.opened
+        }, 10000)
+        tryVerify(function () {
+            return item("languageList", page.serverTab.search.langPopup.contentItem).count === 38
+        }, 10000)
+        compare(win.msgPresenter.boxes.length, 0)
     }
 
     function test_theSavedCollectionIndexIsNamedUntilRetryWorks() {

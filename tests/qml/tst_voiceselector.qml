@@ -141,7 +141,7 @@ Item {
                 return !selector.visible
             })
             verify(form.dmodel.voice)
-            compare(field.text, "adam (Deutsch)")
+            compare(field.text, "adam · English (United States) · medium quality")
             compare(field.text, selector.voiceDisplay(form.dmodel.voice))
             compare(boxes.count, 0)
 
@@ -152,7 +152,7 @@ Item {
             tryVerify(function () {
                 return !selector.visible
             })
-            compare(field.text, "zoe (English)")
+            compare(field.text, "zoe · English (United States) · medium quality")
         }
 
         function test_theCloseButtonOnlyCloses() {
@@ -195,7 +195,7 @@ Item {
             tryVerify(function () {
                 return !selector.visible
             }, 15000)
-            compare(item("voiceField", form).text, "lessac (English)")
+            compare(item("voiceField", form).text, "lessac · English (United States) · high quality")
             compare(boxes.count, 0)
             verify(fixture.isInstalled("en_US-a1-high"))
 

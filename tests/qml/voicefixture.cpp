@@ -109,6 +109,7 @@ bool VoiceFixture::installVoices(const QVariantList& voices) {
             m.value(QStringLiteral("name"), QString::fromStdString(spec.uid)).toString().toStdString();
         spec.userName = spec.name;
         spec.native = m.value(QStringLiteral("native"), QStringLiteral("English")).toString().toStdString();
+        spec.lang = m.value(QStringLiteral("lang"), QStringLiteral("en_US")).toString().toStdString();
         spec.sex = m.value(QStringLiteral("sex"), 2).toInt();
         spec.quality = m.value(QStringLiteral("quality"), 2).toInt();
         std::string err;

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -124,6 +127,44 @@ TEST(TTSSay, AppliesTheLexiconAndTheMarkup) {
     const WorkerRun bad = runParlona({"--say", "Hi.", "--voice", "echo", "--lexicon", lexicon, "--out", out});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_TRUE(bad.err.contains("Line 1: no tab")) << bad.err.constData();
+// Built-in voices speak with no voice installed at all: espeak-ng's own synthesis, in the system
+// format, any language espeak-ng has, faster at a higher speed.
+TEST(TTSSay, BuiltInVoicesSpeakWithNothingInstalled) {
+    TempHome home;
+    struct Case {
+        const char* voice;
+        const char* text;
+        const char* speed;
+    };
+    const Case cases[] = {
+        {"espeak-en-us", "Hello there. This is a basic voice that works offline.", "1"},
+        {"espeak-en-us", "Hello there. This is a basic voice that works offline.", "2"},
+        {"espeak-de", "Guten Tag. Diese Stimme braucht keinen Download.", "1"},
+    };
+    std::vector<WavFile> made;
+    for (const Case& c : cases) {
+        const QString out = QString::fromStdString(home.path() + "/" + c.voice + "-" + c.speed + ".wav");
+        const WorkerRun run =
+            runParlona({"--say", c.text, "--voice", c.voice, "--speed", c.speed, "--out", out});
+        ASSERT_EQ(run.exitCode, 0) << c.voice << ": " << run.err.constData();
+        made.push_back(readWav(out.toStdString()));
+        const WavFile& wav = made.back();
+        EXPECT_TRUE(wav.isSystemFormatAndComplete()) << c.voice;
+        EXPECT_GT(wav.seconds(), 1.0) << c.voice;
+        int peak = 0;
+        for (int16_t sample : wav.samples) {
+            peak = std::max(peak, std::abs(static_cast<int>(sample)));
+        }
+        EXPECT_GT(peak, 3000) << c.voice << ": speech, not silence";
+    }
+    EXPECT_LT(made[1].seconds(), made[0].seconds() * 0.7) << "speed 2 speaks faster";
+
+    const QString out = QString::fromStdString(home.path() + "/x.wav");
+    for (const char* voice : {"espeak-xx-nowhere", "espeak-en-us:1"}) {
+        const WorkerRun run = runParlona({"--say", "Hi.", "--voice", voice, "--out", out});
+        EXPECT_EQ(run.exitCode, 1) << voice;
+        EXPECT_TRUE(run.err.contains("is not installed")) << run.err.constData();
+    }
 }
 
 } // namespace

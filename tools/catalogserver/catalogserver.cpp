@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kColumns[] = {"uid",     "lang",       "eng",        "native",  "spk",
-                                "name",    "user_name",  "sex",        "quality", "downloaded",
-                                "clicked", "fav_amount", "fav_persons"};
+const char* const kColumns[] = {"uid",     "lang",       "eng",         "native",  "spk",
+                                "name",    "user_name",  "sex",         "quality", "downloaded",
+                                "clicked", "fav_amount", "fav_persons", "size"};
 
 bool parseSpeaker(const std::string& text, int& spk) {
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
@@ -119,6 +119,11 @@ struct CatalogServer::Impl {
                 for (int value : {s.sex, v.quality, st.downloaded, st.clicked, 0, 0}) {
                     row.append(value);
                 }
+                // What a download of the voice takes, about: its two files.
+                std::error_code ec;
+                const auto model = fs::file_size(v.modelPath, ec);
+                const auto config = ec ? 0 : fs::file_size(v.configPath, ec);
+                row.append(ec ? 0 : static_cast<int>(model + config));
                 rows.append(row);
             }
         }

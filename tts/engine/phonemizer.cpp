@@ -300,3 +300,44 @@ bool phonemizeToIds(const std::string& text, const PhonemeConfig& config,
     }
     return true;
 }
+
+bool espeakSpeak(const std::optional<std::filesystem::path>& dataPath, const std::string& voice,
+                 const std::string& text, int wordsPerMinute, std::vector<int16_t>& samples,
+                 std::string& err) {
+    if (dataPath) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(*dataPath, ec)) {
+            err = "espeak-ng data folder not found: " + dataPath->string();
+            return false;
+        }
+    }
+    Espeak& e = espeak();
+    std::lock_guard<std::mutex> lock(e.mu);
+    if (!startLocked(e, dataPath ? dataPath->string() : std::string(), err) ||
+        !selectVoiceLocked(e, voice, err)) {
+        return false;
+    }
+    if (espeak_ng_GetSampleRate() != kEspeakSpeechRate) {
+        err = "espeak-ng voice " + voice + " does not speak at 22050 Hz";
+        return false;
+    }
+    // The audio goes to this call's samples only; phoneme runs keep discarding theirs.
+    static std::vector<int16_t>* sink = nullptr;
+    sink = &samples;
+    espeak_SetSynthCallback([](short* wav, int count, espeak_EVENT*) {
+        if (sink && wav && count > 0) {
+            sink->insert(sink->end(), wav, wav + count);
+        }
+        return 0;
+    });
+    espeak_SetParameter(espeakRATE, wordsPerMinute, 0);
+    const espeak_ERROR result =
+        espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    espeak_SetSynthCallback(ignoreAudio);
+    sink = nullptr;
+    if (result != EE_OK) {
+        err = "espeak-ng could not speak the text";
+        return false;
+    }
+    return true;
+}

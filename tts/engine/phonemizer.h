@@ -32,3 +32,12 @@ std::vector<int64_t> phonemesToIds(const std::u32string& phonemes, const Phoneme
 // All of the above for one text: the ids of each of its sentences.
 bool phonemizeToIds(const std::string& text, const PhonemeConfig& config,
                     std::vector<std::vector<int64_t>>& ids, std::string& err);
+
+// The rate of espeak-ng's own speech, in Hz.
+constexpr int kEspeakSpeechRate = 22050;
+
+// espeak-ng's own speech for text with a voice chosen as espeakPrepare does, at wordsPerMinute (80 to
+// 450; espeak-ng's normal is 175): mono samples at kEspeakSpeechRate, appended to samples.
+bool espeakSpeak(const std::optional<std::filesystem::path>& dataPath, const std::string& voice,
+                 const std::string& text, int wordsPerMinute, std::vector<int16_t>& samples,
+                 std::string& err);

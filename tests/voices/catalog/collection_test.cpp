@@ -3,6 +3,7 @@
 
 #include "common/jsonobject.h"
 #include "common/qt_osdirs.h"
+#include "common/stringformat.h"
 #include "common/threadutil.h"
 #include "tests/support/httpfixture.h"
 #include "tests/support/temphome.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -310,9 +312,13 @@ TEST_F(CollectionTest, ACancelledInstallResumesWhereItStopped) {
     const ServerVoice solo = row("de_DE", kSolo, 0);
     answer = Answer::StallHalfway;
     ServerCanceler token;
-    // Cancelled once the first half has arrived; the server then holds the rest back.
-    const InstallProgress cancelMidway = [&token](int percent, const std::string&) {
-        if (percent > 0) {
+    // Cancelled once part of the model has arrived (progress counts the configuration, which comes
+    // first, and the model together); the server then holds the rest back.
+    const int64_t modelSize = static_cast<int64_t>(
+        readFileBytes(fs::path(home.path()) / "generated" / kSolo / (kSolo + ".onnx")).size());
+    const int configShare = static_cast<int>((solo.size - modelSize) * 100 / solo.size);
+    const InstallProgress cancelMidway = [&token, configShare](int percent, const std::string&) {
+        if (percent > configShare) {
             token.cancel();
         }
     };
@@ -326,11 +332,47 @@ TEST_F(CollectionTest, ACancelledInstallResumesWhereItStopped) {
 
     ranges.clear();
     ServerCanceler fresh;
-    ASSERT_TRUE(installServerVoice(solo, err, nullptr, &fresh)) << err;
+    // The continued download starts at the share already on disk and only goes up.
+    std::vector<int> percents;
+    const InstallProgress record = [&percents](int percent, const std::string&) {
+        percents.push_back(percent);
+    };
+    ASSERT_TRUE(installServerVoice(solo, err, record, &fresh)) << err;
+    ASSERT_FALSE(percents.empty());
+    EXPECT_GE(percents.front(),
+              static_cast<int>((solo.size - modelSize + static_cast<int64_t>(half)) * 100 / solo.size));
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(percents.back(), 100);
     ASSERT_EQ(ranges.size(), 1u); // the configuration was already complete
     EXPECT_EQ(ranges[0], "bytes=" + std::to_string(half) + "-");
     EXPECT_EQ(readFileBytes(root / kSolo / (kSolo + ".onnx")),
               readFileBytes(fs::path(home.path()) / "generated" / kSolo / (kSolo + ".onnx")));
+}
+
+// Progress counts the voice's own files: the body of a redirect on the way to the model is not a
+// moment of 100 %, and the percent only goes up.
+TEST_F(CollectionTest, ProgressCountsOnlyTheVoicesFiles) {
+    const ServerVoice solo = row("de_DE", kSolo, 0);
+    const std::string model = readFileBytes(fs::path(home.path()) / "generated" / kSolo / (kSolo + ".onnx"));
+    server.on(modelUrlPath[kSolo], [](HttpExchange& ex) {
+        ex.status = 302;
+        ex.headers.emplace_back("Location", "/moved/model.onnx");
+        ex.body = std::string(4000, 'r'); // a redirect page, not the file
+    });
+    server.on("/moved/model.onnx", [model](HttpExchange& ex) { ex.body = model; });
+    std::vector<int> percents;
+    std::string lastText;
+    const InstallProgress record = [&](int percent, const std::string& text) {
+        percents.push_back(percent);
+        lastText = text;
+    };
+    std::string err;
+    ASSERT_TRUE(installServerVoice(solo, err, record, nullptr)) << err;
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_GT(solo.size, static_cast<int64_t>(model.size()));
+    EXPECT_NE(lastText.find(" of " + sizeDisplay(solo.size)), std::string::npos) << lastText;
 }
 
 TEST_F(CollectionTest, SamplesComeFromTheVoiceFolderAndAreCached) {

@@ -138,10 +138,20 @@ TEST_F(VoiceFilesTest, BadFilesAreRefusedAndLeaveNothing) {
         {"mismatched names",
          {model, downloads / "bad" / "text.onnx.json"},
          "The configuration must be named en_US-trio-medium.onnx.json, after its model, not text.onnx.json."},
+        {"model without its configuration",
+         {downloads / "lonely" / "en_US-trio-medium.onnx",
+          downloads / "lonely" / "en_US-trio-medium.onnx.json"},
+         "en_US-trio-medium.onnx.json was not found beside en_US-trio-medium.onnx. A Piper voice comes as "
+         "two files: "
+         "choose both, or keep them in one folder."},
+        {"a built-in voice's name", files("espeak-en-us", goodModel, goodConfig),
+         "espeak-en-us.onnx cannot name a voice."},
         {"not a model name",
          {downloads / "bad" / "text.onnx.json", config},
          "text.onnx.json is not a voice model: its name must end in \".onnx\"."},
     };
+    fs::create_directories(downloads / "lonely");
+    fs::copy_file(model, downloads / "lonely" / "en_US-trio-medium.onnx");
     for (const Case& c : cases) {
         EXPECT_FALSE(import(c.paths.first, c.paths.second)) << c.what;
         EXPECT_EQ(err, c.error) << c.what;
