@@ -1,21 +1,51 @@
 #pragma once
-// The File Converter's work on the model's thread: each file becomes a new project named after it,
-// whose segments are the file's non-blank lines.
+// The File Converter's work, shared by the home page and `--import`: each file becomes a new project
+// named after it, whose segments are the document's paragraphs and whose chapters start at its
+// headings. A project is built in a staging folder and appears in the projects folder only once it is
+// complete; a failing file leaves nothing and the others are still imported.
 
-#include <QList>
+#include "import/documentreader.h"
+
 #include <QString>
-#include <QUrl>
+#include <QStringList>
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
 
-struct ImportOutcome {
-    QString error;    // empty when every file was imported; names the file that stopped the import
-    QString lastPath; // folder of the last project made
-    int imported = 0;
+class TTSProject;
+
+struct ImportFileChoice {
+    QString path; // a local file
+    ImportOptions options;
 };
 
-// Imports the files in order with the default voice (a variant holding a LocalVoice) and speed. Stops at
-// the first failure, or before the next file once `stop` is set. A file that fails leaves no project.
-ImportOutcome importFiles(const QList<QUrl>& urls, const QVariant& voice, float srate,
-                          const std::atomic<bool>& stop);
+struct ImportOutcome {
+    QStringList errors; // one message per failed file, naming the file
+    QStringList paths;  // folders of the projects made, in order
+    bool cancelled = false;
+};
+
+// fraction of the whole import in [0, 1] and the name of the file being read.
+using ImportProgress = std::function<void(double fraction, const QString& fileName)>;
+
+// Imports the files in order with the default voice (a variant holding a LocalVoice) and speed. Stops,
+// leaving nothing of the file in hand, soon after `stop` is set.
+ImportOutcome importDocuments(const std::vector<ImportFileChoice>& files, const QVariant& voice, float srate,
+                              const std::atomic<bool>& stop, const ImportProgress& progress);
+
+// Keys of the book's facts in a project's info table.
+extern const char kInfoBookTitle[];
+extern const char kInfoBookAuthor[];
+extern const char kInfoBookLanguage[];
+extern const char kInfoBookCover[]; // the cover's file name inside the project folder
+
+// Writes the document into an open, empty project: paragraphs as segments (a chapter's first one marked
+// with its title), the book's facts and the cover file. False with `error` on failure or when stopped.
+bool storeDocument(TTSProject& project, const Document& doc, const std::atomic<bool>& stop,
+                   const std::function<void(double)>& progress, std::string& error);
+
+// The user's message for a file that could not be read.
+QString readFailureMessage(const QString& fileName, const ReadResult& read);

@@ -1,7 +1,6 @@
 #include "models/homemodel.h"
 
 #include "common/messageboxcontext.h"
-#include "models/fileimport.h"
 #include "models/projectfolders.h"
 
 HomeModel::HomeModel(QObject* parent)
@@ -11,6 +10,7 @@ HomeModel::HomeModel(QObject* parent)
 
 HomeModel::~HomeModel() {
     stopping_ = true;
+    cancelling_ = true;
     stopWorkerWhenDrained(worker_);
 }
 
@@ -30,18 +30,70 @@ void HomeModel::createProject(const QString& projectName, const QVariant& voice,
     });
 }
 
+namespace {
+
+ImportFileChoice choiceFor(const QUrl& url) {
+    ImportFileChoice choice;
+    // A remote address has no local path; the import names it in its message.
+    choice.path = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
+    return choice;
+}
+
+} // namespace
+
 void HomeModel::convertFiles(const QList<QUrl>& fileUrls, const QVariant& voice, float srate) {
-    if (fileUrls.isEmpty()) {
+    QVariantList files;
+    for (const QUrl& url : fileUrls) {
+        files.append(QVariantMap{{QStringLiteral("url"), url}});
+    }
+    convertFilesWith(files, voice, srate);
+}
+
+void HomeModel::convertFilesWith(const QVariantList& files, const QVariant& voice, float srate) {
+    if (files.isEmpty() || work_.closing()) {
         return;
     }
-    queue([this, fileUrls, voice, srate]() {
-        const ImportOutcome outcome = importFiles(fileUrls, voice, srate, stopping_);
+    std::vector<ImportFileChoice> choices;
+    for (const QVariant& entry : files) {
+        const QVariantMap map = entry.toMap();
+        ImportFileChoice choice = choiceFor(map.value(QStringLiteral("url")).toUrl());
+        choice.options.encoding = map.value(QStringLiteral("encoding")).toString().toLatin1();
+        if (map.contains(QStringLiteral("lines"))) {
+            choice.options.lines =
+                map.value(QStringLiteral("lines")).toBool() ? LineMode::Separate : LineMode::Join;
+        }
+        choices.push_back(std::move(choice));
+    }
+    ++importing_;
+    emit importingChanged();
+    queue([this, choices, voice, srate]() {
+        const ImportOutcome outcome =
+            importDocuments(choices, voice, srate, cancelling_, [this](double fraction, const QString& file) {
+                postToThread2([this, fraction, file]() { importProgressed(fraction, file); }, this,
+                              guiThread_);
+            });
         JobResult result;
-        result.error = outcome.error;
-        result.path = outcome.lastPath;
-        result.showList = fileUrls.size() != 1;
+        result.error = outcome.errors.join(QLatin1Char('\n'));
+        result.path = outcome.paths.isEmpty() ? QString() : outcome.paths.last();
+        result.showList = choices.size() != 1;
+        result.import = true;
         return result;
     });
+}
+
+void HomeModel::cancelImport() {
+    if (importing_ > 0) {
+        cancelling_ = true;
+    }
+}
+
+void HomeModel::importProgressed(double fraction, const QString& file) {
+    if (importing_ == 0) {
+        return;
+    }
+    importProgress_ = fraction;
+    importFile_ = file;
+    emit importProgressChanged();
 }
 
 void HomeModel::queue(std::function<JobResult()> job) {
@@ -61,12 +113,19 @@ void HomeModel::queue(std::function<JobResult()> job) {
 
 void HomeModel::finishJob(const JobResult& result) {
     work_.jobFinished();
-    if (!result.error.isEmpty()) {
-        MessageBoxContext::global()->error(QString(), result.error.toHtmlEscaped());
-        return;
+    if (result.import && --importing_ == 0) {
+        cancelling_ = false;
+        importProgress_ = 0;
+        importFile_.clear();
+        emit importProgressChanged();
+        emit importingChanged();
     }
-    if (work_.closing()) {
-        return; // the page is being left; its own navigation wins
+    if (!result.error.isEmpty()) {
+        MessageBoxContext::global()->error(
+            QString(), result.error.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+    }
+    if (work_.closing() || result.path.isEmpty()) {
+        return; // the page is being left (its own navigation wins), or nothing was made
     }
     if (result.showList) {
         emit gotoProjects();

@@ -9,6 +9,11 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,7 +24,9 @@ const size_t kMaxFolderNameBytes = 200;
 // answering "exists" without letting a folder be made.
 const int kMaxClaimAttempts = 1000;
 
-std::string folderNameFor(const QString& name) {
+} // namespace
+
+std::string projectFolderName(const QString& name) {
     std::string folder = pathutil::encodeFileNameWin(q2str(name));
     if (folder.size() > kMaxFolderNameBytes) {
         size_t cut = kMaxFolderNameBytes;
@@ -29,6 +36,22 @@ std::string folderNameFor(const QString& name) {
         folder.resize(cut);
     }
     return folder;
+}
+
+namespace {
+
+const char kStagingFolder[] = ".importing";
+
+bool processIsGone(const std::string& name) {
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str(), &end, 10);
+    if (name.empty() || *end != '\0' || pid <= 0) {
+        return true; // not ours to keep
+    }
+    if (pid == static_cast<long>(::getpid())) {
+        return false;
+    }
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 // Makes the first free variant of the folder. Making it (rather than only testing for it) claims the
@@ -76,7 +99,7 @@ QString createProjectInner(const QString& name, const QVariant& voice, float sra
         return QString();
     }
     std::string failure;
-    const fs::path folder = claimFolder(folderNameFor(name), failure);
+    const fs::path folder = claimFolder(projectFolderName(name), failure);
     if (folder.empty()) {
         error = str2q(failure);
         return QString();
@@ -92,6 +115,49 @@ QString createProjectInner(const QString& name, const QVariant& voice, float sra
     removeProjectFolder(folder.string(), ignored);
     error = str2q(failure);
     return QString();
+}
+
+fs::path importStagingDir() {
+    return fs::path(projectsDir()) / kStagingFolder / std::to_string(static_cast<long>(::getpid()));
+}
+
+fs::path publishProjectFolder(const fs::path& staging, const QString& name, std::string& error) {
+    const fs::path root = projectsDir();
+    const std::string folderName = projectFolderName(name);
+    for (int attempt = 0; attempt < kMaxClaimAttempts; ++attempt) {
+        const fs::path candidate = validPath(root / folderName);
+        std::error_code ec;
+        // rename() never replaces a folder that has something in it: a name taken meanwhile fails
+        // here and the next free one is tried.
+        tsfsys::rename(staging, candidate, ec);
+        if (!ec) {
+            return candidate;
+        }
+        if (ec != std::errc::directory_not_empty && ec != std::errc::file_exists) {
+            error = ec.message() + " (" + candidate.string() + ")";
+            return fs::path();
+        }
+    }
+    error = "No free folder name (" + (root / folderName).string() + ")";
+    return fs::path();
+}
+
+void removeImportLeftovers() {
+    const fs::path staging = fs::path(projectsDir()) / kStagingFolder;
+    std::vector<fs::path> gone;
+    {
+        std::lock_guard<std::mutex> lock(tsfsys::mu);
+        std::error_code ec;
+        for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
+            if (processIsGone(it->path().filename().string())) {
+                gone.push_back(it->path());
+            }
+        }
+    }
+    for (const fs::path& folder : gone) {
+        std::string ignored;
+        removeProjectFolder(folder.string(), ignored);
+    }
 }
 
 bool removeProjectFolder(const std::string& path, std::string& error) {
