@@ -139,9 +139,9 @@ QString readFailureMessage(const QString& name, const ReadResult& read) {
 namespace {
 
 // Builds the project in the staging area and publishes it; the message on failure, empty when stopped.
-QString importOne(const ImportFileChoice& file, const QString& name, const QVariant& voice, float srate,
-                  const std::atomic<bool>& stop, const std::function<void(double)>& progress, QString& path,
-                  bool& stopped) {
+QString importOne(const ImportFileChoice& file, const QString& name, const VoiceChooser& voiceFor,
+                  float srate, const std::atomic<bool>& stop, const std::function<void(double)>& progress,
+                  QString& path, bool& stopped) {
     const ReadControl control{[&stop]() { return stop.load(); },
                               [&progress](double f) { progress(f * kReadShare); }};
     const ReadResult read = readDocumentFile(file.path, file.options, control);
@@ -152,7 +152,7 @@ QString importOne(const ImportFileChoice& file, const QString& name, const QVari
     if (read.error != ReadError::None) {
         return readFailureMessage(name, read);
     }
-    const LocalVoice local = voice.value<LocalVoice>();
+    const LocalVoice local = voiceFor(read.doc);
     if (local.uid.empty()) {
         return tr("IDS_EMPTY_DEFAULT_VOCIE");
     }
@@ -192,8 +192,8 @@ QString importOne(const ImportFileChoice& file, const QString& name, const QVari
 
 } // namespace
 
-ImportOutcome importDocuments(const std::vector<ImportFileChoice>& files, const QVariant& voice, float srate,
-                              const std::atomic<bool>& stop, const ImportProgress& progress) {
+ImportOutcome importDocuments(const std::vector<ImportFileChoice>& files, const VoiceChooser& voiceFor,
+                              float srate, const std::atomic<bool>& stop, const ImportProgress& progress) {
     ImportOutcome outcome;
     removeImportLeftovers();
     const double count = static_cast<double>(files.size());
@@ -216,7 +216,7 @@ ImportOutcome importDocuments(const std::vector<ImportFileChoice>& files, const 
         fileProgress(0);
         QString path;
         bool stopped = false;
-        const QString error = importOne(files[i], name, voice, srate, stop, fileProgress, path, stopped);
+        const QString error = importOne(files[i], name, voiceFor, srate, stop, fileProgress, path, stopped);
         if (stopped) {
             outcome.cancelled = true;
             break;
@@ -237,4 +237,37 @@ ImportOutcome importDocuments(const std::vector<ImportFileChoice>& files, const 
         progress(1.0, QString());
     }
     return outcome;
+}
+
+namespace {
+
+// "de-AT" and "de_at" alike: lower case, underscores.
+QString languageKey(const QString& language) {
+    return language.trimmed().toLower().replace(QLatin1Char('-'), QLatin1Char('_'));
+}
+
+} // namespace
+
+bool voiceForLanguage(const std::vector<LocalVoice>& voices, const QString& language, LocalVoice& voice) {
+    const QString wanted = languageKey(language);
+    if (wanted.isEmpty()) {
+        return false;
+    }
+    const QString primary = wanted.section(QLatin1Char('_'), 0, 0);
+    const LocalVoice* sameLanguage = nullptr;
+    for (const LocalVoice& v : voices) {
+        const QString lang = languageKey(str2q(v.lang));
+        if (lang == wanted) {
+            voice = v;
+            return true;
+        }
+        if (!sameLanguage && lang.section(QLatin1Char('_'), 0, 0) == primary) {
+            sameLanguage = &v;
+        }
+    }
+    if (sameLanguage) {
+        voice = *sameLanguage;
+        return true;
+    }
+    return false;
 }

@@ -5,10 +5,10 @@
 // complete; a failing file leaves nothing and the others are still imported.
 
 #include "import/documentreader.h"
+#include "voices/localvoices.h"
 
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <atomic>
 #include <functional>
@@ -28,13 +28,20 @@ struct ImportOutcome {
     bool cancelled = false;
 };
 
+// The default voice for the project of a document (an empty uid refuses the file).
+using VoiceChooser = std::function<LocalVoice(const Document& doc)>;
+
 // fraction of the whole import in [0, 1] and the name of the file being read.
 using ImportProgress = std::function<void(double fraction, const QString& fileName)>;
 
-// Imports the files in order with the default voice (a variant holding a LocalVoice) and speed. Stops,
-// leaving nothing of the file in hand, soon after `stop` is set.
-ImportOutcome importDocuments(const std::vector<ImportFileChoice>& files, const QVariant& voice, float srate,
-                              const std::atomic<bool>& stop, const ImportProgress& progress);
+// Imports the files in order with the chosen default voice and speed. Stops, leaving nothing of the file
+// in hand, soon after `stop` is set.
+ImportOutcome importDocuments(const std::vector<ImportFileChoice>& files, const VoiceChooser& voiceFor,
+                              float srate, const std::atomic<bool>& stop, const ImportProgress& progress);
+
+// The installed voice for a language ("de-AT", "de_DE", "de"): the same language and region first, then
+// the same language; false when none speaks it.
+bool voiceForLanguage(const std::vector<LocalVoice>& voices, const QString& language, LocalVoice& voice);
 
 // Keys of the book's facts in a project's info table.
 extern const char kInfoBookTitle[];

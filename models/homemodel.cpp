@@ -6,7 +6,10 @@
 HomeModel::HomeModel(QObject* parent)
     : QObject(parent), guiThread_(thread()),
       work_(
-          this, worker_, [this]() { setIsLoading(work_.busy()); }, [this]() { emit toClose(); }) {}
+          this, worker_, [this]() { setIsLoading(work_.busy()); }, [this]() { emit toClose(); }) {
+    // What imports killed before they were complete left behind goes at the next start.
+    worker_.run([]() { removeImportLeftovers(); });
+}
 
 HomeModel::~HomeModel() {
     stopping_ = true;
@@ -66,9 +69,11 @@ void HomeModel::convertFilesWith(const QVariantList& files, const QVariant& voic
     }
     ++importing_;
     emit importingChanged();
-    queue([this, choices, voice, srate]() {
-        const ImportOutcome outcome =
-            importDocuments(choices, voice, srate, cancelling_, [this](double fraction, const QString& file) {
+    const LocalVoice local = voice.value<LocalVoice>();
+    queue([this, choices, local, srate]() {
+        const auto voiceFor = [local](const Document&) { return local; };
+        const ImportOutcome outcome = importDocuments(
+            choices, voiceFor, srate, cancelling_, [this](double fraction, const QString& file) {
                 postToThread2([this, fraction, file]() { importProgressed(fraction, file); }, this,
                               guiThread_);
             });
