@@ -114,6 +114,9 @@ public:
     Q_INVOKABLE void mergeSeg(int idx, const QString& text);
     Q_INVOKABLE void segSetting(int idx);
     Q_INVOKABLE void removeSeg(int idx);
+    // The row starts a chapter named `title` (empty: named by the row's text); renaming is the same call.
+    Q_INVOKABLE void setChapter(int idx, const QString& title);
+    Q_INVOKABLE void unsetChapter(int idx);
     Q_INVOKABLE void cancelSegSetting();
     Q_INVOKABLE void okSegSetting(int idx, bool isDefaultVoice, const LocalVoice& voice, float srate);
     Q_INVOKABLE void previewSeg(int idx);
@@ -210,6 +213,7 @@ private:
     void storeMerge(int segId, const QString& text);
     void resumeWaitingMerges();
     void removeSegConfirmed(int segId);
+    void storeChapter(int segId, bool chapter, const std::string& title);
     void replaceSeg(const ProjectSeg& seg);
 
     // conversion (projectmodelconvert.cpp)
