@@ -1,7 +1,10 @@
 #include "models/homemodel.h"
 
 #include "common/messageboxcontext.h"
+#include "import/textdecode.h"
 #include "models/projectfolders.h"
+
+#include <QFileInfo>
 
 HomeModel::HomeModel(QObject* parent)
     : QObject(parent), guiThread_(thread()),
@@ -84,6 +87,124 @@ void HomeModel::convertFilesWith(const QVariantList& files, const QVariant& voic
         result.import = true;
         return result;
     });
+}
+
+namespace {
+
+const int kPreviewLines = 6;
+
+const char* formatName(DocFormat format) {
+    switch (format) {
+    case DocFormat::Text:
+        return "Text";
+    case DocFormat::Html:
+        return "HTML";
+    case DocFormat::Markdown:
+        return "Markdown";
+    case DocFormat::Epub:
+        return "EPUB";
+    case DocFormat::Docx:
+        return "DOCX";
+    case DocFormat::Odt:
+        return "ODT";
+    case DocFormat::Pdf:
+        return "PDF";
+    case DocFormat::Unknown:
+        break;
+    }
+    return "";
+}
+
+// What the form shows of one file; the document's language in `language`.
+QVariantMap inspectFile(const QUrl& url) {
+    const QString path = url.toLocalFile();
+    const QString name = QFileInfo(path).fileName();
+    const DocFormat format = formatForFile(path);
+    QVariantMap entry{{QStringLiteral("url"), url},
+                      {QStringLiteral("name"), name},
+                      {QStringLiteral("format"), QString::fromLatin1(formatName(format))},
+                      {QStringLiteral("textFormat"), isTextFormat(format)}};
+    ReadResult read;
+    if (isTextFormat(format)) {
+        const TextPreview preview = previewTextFile(path, QByteArray(), kPreviewLines);
+        read.error = preview.error;
+        read.detail = preview.detail;
+        entry.insert(QStringLiteral("encoding"), QString::fromLatin1(preview.encoding));
+        entry.insert(QStringLiteral("preview"), preview.firstLines);
+        entry.insert(QStringLiteral("wrapped"), preview.wrapped);
+    } else if (format == DocFormat::Epub || format == DocFormat::Docx || format == DocFormat::Odt) {
+        // Only these state their language; reading them is quick.
+        read = readDocumentFile(path, ImportOptions{}, ReadControl{});
+        entry.insert(QStringLiteral("language"), read.doc.language);
+        QStringList first;
+        for (const DocChapter& chapter : read.doc.chapters) {
+            for (const QString& paragraph : chapter.paragraphs) {
+                if (first.size() < kPreviewLines) {
+                    first.append(paragraph);
+                }
+            }
+        }
+        entry.insert(QStringLiteral("preview"), first.join(QLatin1Char('\n')));
+    } else if (format == DocFormat::Unknown) {
+        read.error = ReadError::Unsupported;
+    }
+    if (read.error != ReadError::None) {
+        entry.insert(QStringLiteral("error"), readFailureMessage(name, read));
+    }
+    return entry;
+}
+
+} // namespace
+
+void HomeModel::runQuiet(std::function<void()> work) {
+    if (work_.closing()) {
+        return;
+    }
+    worker_.run([this, work = std::move(work)]() {
+        if (!stopping_) {
+            work();
+        }
+    });
+}
+
+void HomeModel::inspectFiles(const QList<QUrl>& fileUrls) {
+    runQuiet([this, fileUrls]() {
+        QVariantList files;
+        QVariant proposed;
+        std::vector<LocalVoice> voices;
+        localVoices(voices);
+        for (const QUrl& url : fileUrls) {
+            const QVariantMap entry = inspectFile(url);
+            LocalVoice voice;
+            if (!proposed.isValid() &&
+                voiceForLanguage(voices, entry.value(QStringLiteral("language")).toString(), voice)) {
+                proposed = QVariant::fromValue(voice);
+            }
+            files.append(entry);
+        }
+        postToThread2([this, files, proposed]() { emit filesInspected(files, proposed); }, this, guiThread_);
+    });
+}
+
+void HomeModel::previewFile(const QUrl& fileUrl, const QString& encoding) {
+    runQuiet([this, fileUrl, encoding]() {
+        const TextPreview preview =
+            previewTextFile(fileUrl.toLocalFile(), encoding.toLatin1(), kPreviewLines);
+        QString error;
+        if (preview.error != ReadError::None) {
+            ReadResult read;
+            read.error = preview.error;
+            read.detail = preview.detail;
+            error = readFailureMessage(QFileInfo(fileUrl.toLocalFile()).fileName(), read);
+        }
+        postToThread2([this, fileUrl, encoding, text = preview.firstLines,
+                       error]() { emit filePreviewed(fileUrl, encoding, text, error); },
+                      this, guiThread_);
+    });
+}
+
+QStringList HomeModel::encodings() const {
+    return offeredEncodings();
 }
 
 void HomeModel::cancelImport() {

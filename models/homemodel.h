@@ -10,8 +10,10 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <QVariantList>
 
 #include <atomic>
 
@@ -40,6 +42,15 @@ public:
     // As convertFiles, with a choice per file: a list of maps {"url", "encoding" (empty: detect),
     // "lines" (true: one segment per line; false: paragraphs; missing: join when the text looks wrapped)}.
     Q_INVOKABLE void convertFilesWith(const QVariantList& files, const QVariant& voice, float srate);
+    // Reads what the File Converter form shows of each file, on the model's thread; answers with
+    // filesInspected: a list of maps {"url", "name", "format" ("Text", "EPUB", ...), "textFormat" (the
+    // encoding and line choices apply), "encoding", "preview" (first lines), "wrapped", "language",
+    // "error"} and, when an installed voice speaks the first document's language, "voice".
+    Q_INVOKABLE void inspectFiles(const QList<QUrl>& fileUrls);
+    // The first lines of a text file read with the encoding; answers with filePreviewed.
+    Q_INVOKABLE void previewFile(const QUrl& fileUrl, const QString& encoding);
+    // The encodings a user may choose from.
+    Q_INVOKABLE QStringList encodings() const;
     // Stops the imports in progress within a second; what was completed stays, the file in hand leaves
     // nothing.
     Q_INVOKABLE void cancelImport();
@@ -52,6 +63,9 @@ signals:
     void toClose();
     void isLoadingChanged();
     void importProgressChanged();
+    void filesInspected(const QVariantList& files, const QVariant& proposedVoice);
+    void filePreviewed(const QUrl& url, const QString& encoding, const QString& preview,
+                       const QString& error);
     void importingChanged();
 
 private:
@@ -66,6 +80,8 @@ private:
     void queue(std::function<JobResult()> job);
     void finishJob(const JobResult& result);
     void importProgressed(double fraction, const QString& file);
+    // Runs work on the model's thread without the busy state; its answer is posted back.
+    void runQuiet(std::function<void()> work);
 
     bool isLoading_ = false;
     int importing_ = 0; // imports queued or running
