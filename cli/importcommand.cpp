@@ -60,8 +60,8 @@ bool parseArgs(int argc, char* argv[], ImportArgs& args, std::string& error) {
             } else {
                 char* end = nullptr;
                 const double speed = std::strtod(value.c_str(), &end);
-                if (value.empty() || *end != '\0' || !std::isfinite(speed) || speed < 0.1 || speed > 10) {
-                    error = "Invalid speed: " + value + " (0.1 to 10)";
+                if (value.empty() || *end != '\0' || !std::isfinite(speed) || speed < 0.1 || speed > 2.0) {
+                    error = "Invalid speed: " + value + " (0.1 to 2)";
                     return false;
                 }
                 args.speed = static_cast<float>(speed);

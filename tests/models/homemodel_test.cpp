@@ -54,6 +54,11 @@ protected:
         settle();
     }
 
+    void convertWith(const QVariantList& files) {
+        model->convertFilesWith(files, voice, 1.0f);
+        settle();
+    }
+
     QString homeEntries() const {
         return QDir(QString::fromStdString(home.path()))
             .entryList(QDir::AllEntries | QDir::Hidden)
@@ -299,6 +304,47 @@ TEST_F(HomeModelTest, CancellingStopsWithinTheFileAndLeavesNothingOfIt) {
     // The next import is not cancelled.
     convert({fileUrl(QStringLiteral("small.txt"))});
     EXPECT_EQ(folders(), (std::set<std::string>{"small.txt", "small(1).txt"}));
+}
+
+TEST_F(HomeModelTest, InspectionShowsEncodingsAndPreviewsAndProposesAVoiceOfTheLanguage) {
+    QTextEncoder cp1251(QTextCodec::codecForName("windows-1251"), QTextCodec::IgnoreHeader);
+    const QString russian =
+        QStringLiteral("Ну что, князь, Генуя и Лукка стали не больше, как поместьями фамилии.");
+    put(QStringLiteral("war.txt"), cp1251.fromUnicode(russian + QStringLiteral("\nВторая строка.\n")));
+    put(QStringLiteral("book.epub"),
+        makeEpub(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("en-GB"),
+                 {{QStringLiteral("One"), {QStringLiteral("Text.")}}}, false, {}));
+    QSignalSpy inspected(model.get(), &HomeModel::filesInspected);
+    model->inspectFiles({fileUrl(QStringLiteral("war.txt")), fileUrl(QStringLiteral("book.epub")),
+                         fileUrl(QStringLiteral("gone.txt"))});
+    ASSERT_TRUE(waitUntil([&]() { return inspected.count() == 1; }, 20000));
+    EXPECT_FALSE(model->isLoading()); // no busy mask for the form's reading
+    const QVariantList files = inspected.at(0).at(0).toList();
+    ASSERT_EQ(files.size(), 3);
+    const QVariantMap text = files[0].toMap();
+    EXPECT_EQ(text.value("encoding").toString(), QStringLiteral("windows-1251"));
+    EXPECT_EQ(text.value("preview").toString(), russian + QStringLiteral("\nВторая строка."));
+    EXPECT_TRUE(text.value("textFormat").toBool());
+    EXPECT_FALSE(text.value("wrapped").toBool());
+    const QVariantMap book = files[1].toMap();
+    EXPECT_EQ(book.value("format").toString(), QStringLiteral("EPUB"));
+    EXPECT_EQ(book.value("language").toString(), QStringLiteral("en-GB"));
+    EXPECT_FALSE(book.value("textFormat").toBool());
+    EXPECT_TRUE(files[2].toMap().value("error").toString().contains(QStringLiteral("gone.txt")));
+    // The generated voice speaks en_US: the same language, another region.
+    EXPECT_EQ(inspected.at(0).at(1).value<LocalVoice>().uid, voice.value<LocalVoice>().uid);
+
+    QSignalSpy previewed(model.get(), &HomeModel::filePreviewed);
+    model->previewFile(fileUrl(QStringLiteral("war.txt")), QStringLiteral("KOI8-R"));
+    model->previewFile(fileUrl(QStringLiteral("war.txt")), QStringLiteral("windows-1251"));
+    ASSERT_TRUE(waitUntil([&]() { return previewed.count() == 2; }, 20000));
+    EXPECT_EQ(previewed.at(0).at(1).toString(), QStringLiteral("KOI8-R"));
+    EXPECT_FALSE(previewed.at(0).at(2).toString().startsWith(QStringLiteral("Ну что")));
+    EXPECT_TRUE(previewed.at(1).at(2).toString().startsWith(QStringLiteral("Ну что")));
+    // The chosen encoding is the one the import reads with.
+    convertWith({QVariantMap{{"url", fileUrl(QStringLiteral("war.txt"))}, {"encoding", "KOI8-R"}}});
+    ASSERT_EQ(toProject.count(), 1);
+    EXPECT_NE(segmentTexts(toProject.at(0).at(0).toString()).front(), q2str(russian));
 }
 
 TEST_F(HomeModelTest, TheProjectIsNamedAfterTheFileNotItsAddress) {
