@@ -2,8 +2,11 @@
 
 #include "common/progressreport.h"
 #include "common/q2str.h"
-#include "models/fileimport.h"
+#include "import/importrun.h"
+#include "project/projectbuild.h"
+#include "tts/projectvoice.h"
 #include "voices/localvoices.h"
+#include "voices/voicelanguage.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -115,24 +118,28 @@ int runImportCommand(int argc, char* argv[]) {
         return 1;
     }
     // Without --voice each book speaks with an installed voice of its language, else the newest voice.
-    const VoiceChooser voiceFor = [&](const Document& doc) {
+    std::atomic<bool> stop{false};
+    const ProjectBuilder build = [&](const QString& name, const Document& doc,
+                                     const std::function<void(double)>& progress, QString& error) {
         LocalVoice voice = chosen;
-        if (args.uid.empty() && !voiceForLanguage(installed, doc.language, voice)) {
+        if (args.uid.empty() && !voiceForLanguage(installed, q2str(doc.language), voice)) {
             voice = installed.front();
         }
-        return voice;
+        std::string failure;
+        const auto folder =
+            buildProject(doc, name, projectVoiceFrom(voice), args.speed, stop, progress, failure);
+        error = str2q(failure);
+        return str2q(folder.string());
     };
-    std::atomic<bool> stop{false};
     ImportOutcome outcome;
     {
         ProgressReport report("import");
-        outcome = importDocuments(args.files, voiceFor, args.speed, stop,
-                                  [&](double fraction, const QString& file) {
-                                      if (!file.isEmpty()) {
-                                          report.setLabel(q2str(file));
-                                      }
-                                      report.update(fraction);
-                                  });
+        outcome = importDocuments(args.files, build, stop, [&](double fraction, const QString& file) {
+            if (!file.isEmpty()) {
+                report.setLabel(q2str(file));
+            }
+            report.update(fraction);
+        });
         report.finishLine();
     }
     for (const QString& path : outcome.paths) {

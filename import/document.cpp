@@ -1,13 +1,5 @@
 #include "import/document.h"
 
-int Document::paragraphCount() const {
-    int count = 0;
-    for (const DocChapter& chapter : chapters) {
-        count += chapter.paragraphs.size();
-    }
-    return count;
-}
-
 namespace {
 
 bool isDropped(char16_t c) {

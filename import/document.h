@@ -1,30 +1,12 @@
 #pragma once
-// What every reader gives: a document's facts and its text as chapters of paragraphs.
+// What the readers share: paragraphs as found, cancellation and progress, cleaning, chapters from headings.
 
-#include <QByteArray>
+#include "common/document.h"
+
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <vector>
-
-struct DocChapter {
-    QString title;          // empty for the text before the first heading
-    QStringList paragraphs; // when the chapter has a title, the first paragraph is its spoken heading
-};
-
-struct Document {
-    QString title;
-    QString author;
-    QString language;    // as the file states it, e.g. "en" or "de-DE"
-    QByteArray cover;    // image bytes, empty when there is none
-    QString coverSuffix; // "jpg", "png", "gif" or "webp"
-    QByteArray encoding; // the encoding text formats were read with; empty for the others
-    std::vector<DocChapter> chapters;
-
-    int paragraphCount() const;
-    bool isEmpty() const { return paragraphCount() == 0; }
-};
 
 // A paragraph as a reader finds it; headingLevel 1..6 for headings, 0 for body text.
 struct DocBlock {

@@ -1,9 +1,13 @@
 #include "models/homemodel.h"
 
 #include "common/messageboxcontext.h"
+#include "common/q2str.h"
 #include "import/textdecode.h"
 #include "models/projectfolders.h"
+#include "project/projectbuild.h"
+#include "voices/voicelanguage.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 HomeModel::HomeModel(QObject* parent)
@@ -74,9 +78,20 @@ void HomeModel::convertFilesWith(const QVariantList& files, const QVariant& voic
     emit importingChanged();
     const LocalVoice local = voice.value<LocalVoice>();
     queue([this, choices, local, srate]() {
-        const auto voiceFor = [local](const Document&) { return local; };
-        const ImportOutcome outcome = importDocuments(
-            choices, voiceFor, srate, cancelling_, [this](double fraction, const QString& file) {
+        const ProjectBuilder build = [&](const QString& name, const Document& doc,
+                                         const std::function<void(double)>& progress, QString& error) {
+            if (local.uid.empty()) {
+                error = QCoreApplication::translate("HomeModel", "IDS_EMPTY_DEFAULT_VOCIE");
+                return QString();
+            }
+            std::string failure;
+            const auto folder =
+                buildProject(doc, name, projectVoiceFrom(local), srate, cancelling_, progress, failure);
+            error = str2q(failure);
+            return str2q(folder.string());
+        };
+        const ImportOutcome outcome =
+            importDocuments(choices, build, cancelling_, [this](double fraction, const QString& file) {
                 postToThread2([this, fraction, file]() { importProgressed(fraction, file); }, this,
                               guiThread_);
             });
@@ -177,7 +192,7 @@ void HomeModel::inspectFiles(const QList<QUrl>& fileUrls) {
             const QVariantMap entry = inspectFile(url);
             LocalVoice voice;
             if (!proposed.isValid() &&
-                voiceForLanguage(voices, entry.value(QStringLiteral("language")).toString(), voice)) {
+                voiceForLanguage(voices, q2str(entry.value(QStringLiteral("language")).toString()), voice)) {
                 proposed = QVariant::fromValue(voice);
             }
             files.append(entry);

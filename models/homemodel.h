@@ -4,7 +4,7 @@
 // the model's own thread; the page navigates on gotoProject / gotoProjects and leaves only after toClose.
 
 #include "common/threadutil.h"
-#include "models/fileimport.h"
+#include "import/importrun.h"
 #include "models/modelwork.h"
 
 #include <QList>
