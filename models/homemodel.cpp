@@ -90,8 +90,16 @@ void HomeModel::convertFilesWith(const QVariantList& files, const QVariant& voic
             error = str2q(failure);
             return str2q(folder.string());
         };
-        const ImportOutcome outcome =
-            importDocuments(choices, build, cancelling_, [this](double fraction, const QString& file) {
+        // Posted at most once per half percent, or when the file changes, so the interface thread stays free.
+        double shown = -1;
+        QString shownFile;
+        const ImportOutcome outcome = importDocuments(
+            choices, build, cancelling_, [this, &shown, &shownFile](double fraction, const QString& file) {
+                if (file == shownFile && fraction - shown < 0.005 && fraction < 1) {
+                    return;
+                }
+                shown = fraction;
+                shownFile = file;
                 postToThread2([this, fraction, file]() { importProgressed(fraction, file); }, this,
                               guiThread_);
             });
