@@ -83,15 +83,9 @@ void paragraphText(xmlNode* node, QString& out) {
 
 ReadError readDocx(const QByteArray& bytes, Document& doc, const ReadControl& control) {
     ZipEntries zip;
-    switch (readZip(bytes, kMaxUnpackedBytes, zip, control)) {
-    case ZipError::None:
-        break;
-    case ZipError::NotZip:
-        return ReadError::Damaged;
-    case ZipError::TooLarge:
-        return ReadError::TooLarge;
-    case ZipError::Cancelled:
-        return ReadError::Cancelled;
+    if (const ReadError error = readZipDocument(bytes, kMaxUnpackedBytes, zip, control);
+        error != ReadError::None) {
+        return error;
     }
     XmlTree body;
     if (!body.parse(zip.value(QStringLiteral("word/document.xml")))) {

@@ -126,15 +126,9 @@ std::vector<DocChapter> spineChapters(const HtmlContent& content, const QString&
 
 ReadError readEpub(const QByteArray& bytes, Document& doc, const ReadControl& control) {
     ZipEntries zip;
-    switch (readZip(bytes, kMaxUnpackedBytes, zip, control)) {
-    case ZipError::None:
-        break;
-    case ZipError::NotZip:
-        return ReadError::Damaged;
-    case ZipError::TooLarge:
-        return ReadError::TooLarge;
-    case ZipError::Cancelled:
-        return ReadError::Cancelled;
+    if (const ReadError error = readZipDocument(bytes, kMaxUnpackedBytes, zip, control);
+        error != ReadError::None) {
+        return error;
     }
     XmlTree container;
     if (!container.parse(zip.value(QStringLiteral("META-INF/container.xml")))) {

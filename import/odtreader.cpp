@@ -62,15 +62,9 @@ void collectBlocks(xmlNode* node, std::vector<DocBlock>& blocks) {
 
 ReadError readOdt(const QByteArray& bytes, Document& doc, const ReadControl& control) {
     ZipEntries zip;
-    switch (readZip(bytes, kMaxUnpackedBytes, zip, control)) {
-    case ZipError::None:
-        break;
-    case ZipError::NotZip:
-        return ReadError::Damaged;
-    case ZipError::TooLarge:
-        return ReadError::TooLarge;
-    case ZipError::Cancelled:
-        return ReadError::Cancelled;
+    if (const ReadError error = readZipDocument(bytes, kMaxUnpackedBytes, zip, control);
+        error != ReadError::None) {
+        return error;
     }
     XmlTree content;
     if (!content.parse(zip.value(QStringLiteral("content.xml")))) {

@@ -65,3 +65,18 @@ ZipError readZip(const QByteArray& bytes, qint64 maxUnpacked, ZipEntries& out, c
     }
     return entries == 0 ? ZipError::NotZip : ZipError::None;
 }
+
+ReadError readZipDocument(const QByteArray& bytes, qint64 maxUnpacked, ZipEntries& out,
+                          const ReadControl& control) {
+    switch (readZip(bytes, maxUnpacked, out, control)) {
+    case ZipError::None:
+        return ReadError::None;
+    case ZipError::NotZip:
+        return ReadError::Damaged;
+    case ZipError::TooLarge:
+        return ReadError::TooLarge;
+    case ZipError::Cancelled:
+        return ReadError::Cancelled;
+    }
+    return ReadError::Damaged;
+}

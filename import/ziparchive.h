@@ -19,3 +19,6 @@ struct ZipEntries {
 enum class ZipError { None, NotZip, TooLarge, Cancelled };
 
 ZipError readZip(const QByteArray& bytes, qint64 maxUnpacked, ZipEntries& out, const ReadControl& control);
+// readZip for a document's reader: not a zip is a damaged document.
+ReadError readZipDocument(const QByteArray& bytes, qint64 maxUnpacked, ZipEntries& out,
+                          const ReadControl& control);
