@@ -197,6 +197,83 @@ QByteArray makePdf(const QString& title, const std::vector<QStringList>& pages) 
     return out;
 }
 
+namespace {
+
+QByteArray pdfString(const QString& text) {
+    QByteArray out = "(";
+    for (const char c : text.toLatin1()) {
+        if (c == '(' || c == ')' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + ")";
+}
+
+} // namespace
+
+QByteArray makeOutlinedPdf(const std::vector<QStringList>& pages, const QStringList& outline) {
+    // Objects: 1 catalog, 2 pages, 3 outline root, 4 font, then per page (page, contents), then items.
+    const int firstPage = 5;
+    const int firstItem = firstPage + 2 * static_cast<int>(pages.size());
+    std::vector<QByteArray> objects;
+    QByteArray kids;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        kids += QByteArray::number(firstPage + 2 * static_cast<int>(i)) + " 0 R ";
+    }
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>");
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " +
+                      QByteArray::number(static_cast<int>(pages.size())) + " >>");
+    const int lastItem = firstItem + outline.size() - 1;
+    objects.push_back("<< /Type /Outlines /First " + QByteArray::number(firstItem) + " 0 R /Last " +
+                      QByteArray::number(lastItem) + " 0 R /Count " + QByteArray::number(outline.size()) +
+                      " >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::vector<int> titlePage(static_cast<size_t>(outline.size()), 0);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        QByteArray stream = "BT /F1 11 Tf 14 TL 40 550 Td\n";
+        for (const QString& line : pages[i]) {
+            stream += pdfString(line) + " Tj T*\n";
+            const int title = outline.indexOf(line);
+            if (title >= 0) {
+                titlePage[static_cast<size_t>(title)] = static_cast<int>(i);
+            }
+        }
+        stream += "ET";
+        const int id = firstPage + 2 * static_cast<int>(i);
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 420 595] /Contents " +
+                          QByteArray::number(id + 1) + " 0 R /Resources << /Font << /F1 4 0 R >> >> >>");
+        objects.push_back("<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream +
+                          "\nendstream");
+    }
+    for (int k = 0; k < outline.size(); ++k) {
+        QByteArray item = "<< /Title " + pdfString(outline[k]) + " /Parent 3 0 R";
+        if (k > 0) {
+            item += " /Prev " + QByteArray::number(firstItem + k - 1) + " 0 R";
+        }
+        if (k + 1 < outline.size()) {
+            item += " /Next " + QByteArray::number(firstItem + k + 1) + " 0 R";
+        }
+        item += " /Dest [" + QByteArray::number(firstPage + 2 * titlePage[static_cast<size_t>(k)]) +
+                " 0 R /XYZ 0 595 0] >>";
+        objects.push_back(item);
+    }
+    QByteArray pdf = "%PDF-1.4\n";
+    std::vector<int> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += QByteArray::number(static_cast<int>(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(static_cast<int>(objects.size() + 1)) + "\n0000000000 65535 f \n";
+    for (const int offset : offsets) {
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size " + QByteArray::number(static_cast<int>(objects.size() + 1)) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 QByteArray tinyPng() {
     QImage image(4, 6, QImage::Format_RGB32);
     image.fill(Qt::darkRed);

@@ -29,5 +29,8 @@ QByteArray makeOdt(const QString& title, const QString& author, const std::vecto
 // PDF: the lines laid out top to bottom on A5 pages, a running header with the book's title and a page
 // number footer on each page. Each inner list is one page.
 QByteArray makePdf(const QString& title, const std::vector<QStringList>& pages);
+// PDF written by hand with the standard Helvetica font and an outline whose top entries are `outline`
+// (each pointing to the page where the same text stands on a line). ASCII text only.
+QByteArray makeOutlinedPdf(const std::vector<QStringList>& pages, const QStringList& outline);
 // A tiny PNG image.
 QByteArray tinyPng();

@@ -132,6 +132,27 @@ TEST(FormatsTest, PdfParagraphsAreRebuiltWithoutRunningHeadersOrPageNumbers) {
               QStringLiteral("A last paragraph starts on page four and goes on to its end."));
 }
 
+TEST(FormatsTest, PdfOutlineTitlesStartChaptersWhereTheyStandOnALine) {
+    const QByteArray pdf =
+        makeOutlinedPdf({{QStringLiteral("Contents: Chapter One, Chapter Two"), QStringLiteral("Chapter One"),
+                          QStringLiteral("It was a dark night and the wind blew hard over"),
+                          QStringLiteral("the hills until the morning came.")},
+                         {QStringLiteral("Chapter Two"), QStringLiteral("The sun rose.")}},
+                        {QStringLiteral("Chapter One"), QStringLiteral("Chapter Two")});
+    const ReadResult r = read(pdf, DocFormat::Pdf);
+    ASSERT_EQ(r.error, ReadError::None);
+    ASSERT_EQ(r.doc.chapters.size(), 3u);
+    EXPECT_TRUE(r.doc.chapters[0].title.isEmpty());
+    EXPECT_EQ(r.doc.chapters[1].title, QStringLiteral("Chapter One"));
+    EXPECT_EQ(
+        r.doc.chapters[1].paragraphs,
+        (QStringList{QStringLiteral("Chapter One"),
+                     QStringLiteral("It was a dark night and the wind blew hard over the hills until the "
+                                    "morning came.")}));
+    EXPECT_EQ(r.doc.chapters[2].paragraphs,
+              (QStringList{QStringLiteral("Chapter Two"), QStringLiteral("The sun rose.")}));
+}
+
 TEST(FormatsTest, DamagedOversizedAndUnknownFilesFailClearly) {
     EXPECT_EQ(read("not a zip", DocFormat::Epub).error, ReadError::Damaged);
     EXPECT_EQ(read(zipOf({{QStringLiteral("a.txt"), "x"}}), DocFormat::Epub).error, ReadError::Damaged);
