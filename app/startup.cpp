@@ -5,6 +5,7 @@
 #include "app/runguard.h"
 #include "app/terminationsignals.h"
 #include "app/workerlogging.h"
+#include "cli/importcommand.h"
 #include "common/logging.h"
 #include "common/messageboxcontext.h"
 #include "common/q2str.h"
@@ -33,6 +34,7 @@ namespace {
 const char* const kUsage =
     "Usage: parlona [--help | --version]\n"
     "       parlona --say \"text\" --voice UID[:SPK] [--speed S] [--lexicon FILE.tsv] --out file.wav\n"
+    "       parlona --import FILE... [--voice UID[:SPK]] [--speed S] [--lines]\n"
     "       parlona --convert   (conversion worker: one request on standard input)\n"
     "       parlona --convert --serve [--idle-exit-ms N] [--voice-memory BYTES] [--threads N]\n"
     "                           (long-lived conversion worker: requests one after another)\n"
@@ -43,7 +45,10 @@ const char* const kUsage =
     "brings the running window to the front and hands it the files named.\n"
     "--say speaks the text with an installed voice into a WAV file, through the same conversion\n"
     "workers as the interface. The text may hold phonemes [[ ... ]] and pauses {{500ms}}; --lexicon\n"
-    "applies a pronunciation lexicon (word<TAB>replacement per line).\n";
+    "applies a pronunciation lexicon (word<TAB>replacement per line).\n"
+    "--import makes one project per file (text, HTML, Markdown, EPUB, DOCX, ODT, PDF) as the File\n"
+    "Converter does, wrapped lines joined into paragraphs unless --lines, and prints each project's "
+    "folder.\n";
 
 bool printInfoAndExit(int argc, char* argv[]) {
     if (argc < 2) {
@@ -176,6 +181,9 @@ int startParlona(int argc, char* argv[]) {
             return tts_convert_serve_main(argc, argv);
         }
         return tts_convert_process_server();
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--import") == 0) {
+        return runImportCommand(argc, argv);
     }
     if (argc >= 2 && std::strcmp(argv[1], "--say") == 0) {
         return tts_say_main(argc, argv);

@@ -4,6 +4,7 @@
 #include "common/qt_osdirs.h"
 #include "common/tsfsys.h"
 #include "project/pathutil.h"
+#include "project/projectbuild.h"
 #include "project/ttsproject.h"
 #include "voices/localvoices.h"
 
@@ -13,23 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// File systems allow 255 bytes per name; this leaves room for the "(n)" of a taken name.
-const size_t kMaxFolderNameBytes = 200;
 // validPath() and the creation race only against other programs; this bounds a file system that keeps
 // answering "exists" without letting a folder be made.
 const int kMaxClaimAttempts = 1000;
-
-std::string folderNameFor(const QString& name) {
-    std::string folder = pathutil::encodeFileNameWin(q2str(name));
-    if (folder.size() > kMaxFolderNameBytes) {
-        size_t cut = kMaxFolderNameBytes;
-        while (cut > 0 && (static_cast<unsigned char>(folder[cut]) & 0xc0) == 0x80) {
-            --cut; // never split a UTF-8 character
-        }
-        folder.resize(cut);
-    }
-    return folder;
-}
 
 // Makes the first free variant of the folder. Making it (rather than only testing for it) claims the
 // name, so two creations at the same moment never share a folder.
@@ -52,19 +39,6 @@ fs::path claimFolder(const std::string& folderName, std::string& error) {
 
 } // namespace
 
-ProjectVoice projectVoiceFrom(const LocalVoice& voice) {
-    ProjectVoice v;
-    v.uid = voice.uid;
-    v.spk = voice.spk;
-    v.name = voice.name;
-    v.lang = voice.lang;
-    v.eng = voice.eng;
-    v.native = voice.native;
-    v.quality = voice.quality;
-    v.sex = voice.sex;
-    return v;
-}
-
 QString createProjectInner(const QString& name, const QVariant& voice, float srate, QString& error) {
     if (name.trimmed().isEmpty()) {
         error = QCoreApplication::translate("HomeModel", "IDS_EMPTY_PROJECT_NAME");
@@ -76,7 +50,7 @@ QString createProjectInner(const QString& name, const QVariant& voice, float sra
         return QString();
     }
     std::string failure;
-    const fs::path folder = claimFolder(folderNameFor(name), failure);
+    const fs::path folder = claimFolder(projectFolderName(name), failure);
     if (folder.empty()) {
         error = str2q(failure);
         return QString();

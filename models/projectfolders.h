@@ -3,16 +3,12 @@
 // (shared by "Text to Speech" and the File Converter) and the deletion of a listed project.
 
 #include "project/projecttypes.h"
+#include "tts/projectvoice.h"
 
 #include <QString>
 #include <QVariant>
 
 #include <string>
-
-struct LocalVoice;
-
-// The installed voice as a project's voice table keeps it.
-ProjectVoice projectVoiceFrom(const LocalVoice& voice);
 
 // Creates a project named `name` speaking with `voice` (a variant holding a LocalVoice) at `srate`, in
 // a new folder under projectsDir() named after it. Returns the folder, or an empty text with `error`

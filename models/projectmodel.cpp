@@ -20,7 +20,16 @@ namespace {
 
 constexpr int kFocusDelayMs = 200;
 
-enum Role { RoleIdx, RoleSegId, RoleSpkColor, RoleSpkName, RoleSegText, RoleSeg };
+enum Role {
+    RoleIdx,
+    RoleSegId,
+    RoleSpkColor,
+    RoleSpkName,
+    RoleSegText,
+    RoleSeg,
+    RoleChapter,
+    RoleChapterTitle
+};
 
 ProjectOpenResult openProject(ProjectModelBackend& b, const std::string& folder) {
     ProjectOpenResult r;
@@ -75,8 +84,9 @@ ProjectModel::ProjectModel(QObject* parent)
     segsModel_->rowCounter = [this]() { return static_cast<int>(segs_.size()); };
     segsModel_->valueProvider = [this](int row, int role, const QString&) { return rowValue(row, role); };
     segsModel_->roles =
-        QStringList{QStringLiteral("idx"),     QStringLiteral("segid"),   QStringLiteral("spkcolor"),
-                    QStringLiteral("spkname"), QStringLiteral("segtext"), QStringLiteral("seg")};
+        QStringList{QStringLiteral("idx"),     QStringLiteral("segid"),       QStringLiteral("spkcolor"),
+                    QStringLiteral("spkname"), QStringLiteral("segtext"),     QStringLiteral("seg"),
+                    QStringLiteral("chapter"), QStringLiteral("chaptertitle")};
 }
 
 ProjectModel::~ProjectModel() {
@@ -103,6 +113,10 @@ QVariant ProjectModel::rowValue(int row, int role) const {
         return str2q(seg.text);
     case RoleSeg:
         return QVariant::fromValue(seg);
+    case RoleChapter:
+        return seg.chapter;
+    case RoleChapterTitle:
+        return str2q(seg.chapterTitle);
     default:
         return QVariant();
     }

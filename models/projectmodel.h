@@ -129,6 +129,9 @@ public:
     Q_INVOKABLE void mergeSeg(int idx, const QString& text);
     Q_INVOKABLE void segSetting(int idx);
     Q_INVOKABLE void removeSeg(int idx);
+    // The row starts a chapter named `title` (empty: named by the row's text); renaming is the same call.
+    Q_INVOKABLE void setChapter(int idx, const QString& title);
+    Q_INVOKABLE void unsetChapter(int idx);
     Q_INVOKABLE void cancelSegSetting();
     Q_INVOKABLE void okSegSetting(int idx, bool isDefaultVoice, const LocalVoice& voice, float srate);
     Q_INVOKABLE void previewSeg(int idx);
@@ -244,6 +247,7 @@ private:
     void keepFailedText(int segId, bool atEnd, const std::string& error);
     void resumeWaitingMerges();
     void removeSegConfirmed(int segId);
+    void storeChapter(int segId, bool chapter, const std::string& title);
     void replaceSeg(const ProjectSeg& seg);
 
     // conversion (projectmodelconvert.cpp)

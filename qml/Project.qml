@@ -472,6 +472,8 @@ FocusScope {
                     spkcolor: model.spkcolor
                     spkname: model.spkname
                     segtext: model.segtext
+                    chapter: model.chapter
+                    chaptertitle: model.chaptertitle
                     onExportRequested: page.exportSegs(segId)
                     onNeighbourRequested: page.focusNeighbour(index, step, atEnd)
                     onLeaveRequested: keySink.forceActiveFocus()

@@ -14,6 +14,10 @@ FocusScope {
     property string spkcolor: ""
     property string spkname: ""
     property string segtext: ""
+    // The row starts a chapter: its title shows above the row as a heading.
+    property bool chapter: false
+    property string chaptertitle: ""
+    property bool renamingChapter: false
     property bool fillWidth: false
     property int minSegTextHeight: 0
     property int voiceAreaWidth: 80
@@ -191,7 +195,22 @@ FocusScope {
         }
     }
 
-    implicitHeight: content.height
+    function startChapterRename() {
+        renamingChapter = true
+        chapterNameField.text = chaptertitle
+        chapterNameField.selectAll()
+        chapterNameField.forceActiveFocus()
+    }
+
+    function finishChapterRename(accept) {
+        if (!renamingChapter)
+            return
+        renamingChapter = false
+        if (accept && dmodel && chapterNameField.text.trim() !== "")
+            dmodel.setChapter(idx, chapterNameField.text)
+    }
+
+    implicitHeight: chapterHeading.height + content.height
     height: implicitHeight
     onSegtextChanged: showStored()
     Component.onCompleted: showStored()
@@ -204,11 +223,67 @@ FocusScope {
         hoverEnabled: true
         acceptedButtons: Qt.NoButton
 
+        Item {
+            id: chapterHeading
+
+            objectName: "chapterHeading"
+            width: parent.width
+            height: row.chapter ? 40 : 0
+            visible: row.chapter
+
+            Text {
+                objectName: "chapterTitle"
+                x: row.voiceAreaWidth + 5
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - x - 20
+                visible: !row.renamingChapter
+                text: row.chaptertitle
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: TEXTCOLOR_MAIN2
+                font.family: FONTFAMILY_MAIN
+                font.pixelSize: FONTSIZE_DEF + 4
+                font.bold: true
+
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: !row.locked
+                    onDoubleClicked: row.startChapterRename()
+                }
+            }
+            TextField {
+                id: chapterNameField
+
+                objectName: "chapterNameField"
+                x: row.voiceAreaWidth + 5
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(parent.width - x - 20, 480)
+                visible: row.renamingChapter
+                selectByMouse: true
+                font.family: FONTFAMILY_MAIN
+                font.pixelSize: FONTSIZE_DEF + 2
+                onAccepted: row.finishChapterRename(true)
+                onActiveFocusChanged: {
+                    if (!activeFocus)
+                        row.finishChapterRename(false)
+                }
+                Keys.onEscapePressed: row.finishChapterRename(false)
+            }
+            Rectangle {
+                x: row.voiceAreaWidth + 5
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 4
+                width: parent.width - x - 20
+                height: 1
+                color: "#D8DCE3"
+            }
+        }
         Row {
             id: content
 
             readonly property real editorMaxWidth: Math.max(0, row.width - row.voiceAreaWidth - 90)
 
+            y: chapterHeading.height
             width: parent.width
             spacing: 5
 
@@ -387,6 +462,30 @@ FocusScope {
                 // On the click: the folder chooser that opens must not take the release.
                 onClicked: {
                     row.exportRequested(row.segid)
+                    rowMenu.close()
+                }
+            }
+            MyContextMenuBtn {
+                objectName: "segMenuChapter"
+                text: row.chapter ? qsTr("Rename chapter") : qsTr("Start a chapter here")
+                iconSource: "qrc:/res/menuitem_projects.png"
+                iconWidth: 12
+                onPressed: {
+                    rowMenu.close()
+                    if (row.chapter)
+                        row.startChapterRename()
+                    else
+                        row.dmodel.setChapter(row.idx, "")
+                }
+            }
+            MyContextMenuBtn {
+                objectName: "segMenuUnchapter"
+                visible: row.chapter
+                text: qsTr("Remove chapter mark")
+                iconSource: "qrc:/res/btn_delete.png"
+                iconWidth: 12
+                onPressed: {
+                    row.dmodel.unsetChapter(row.idx)
                     rowMenu.close()
                 }
             }

@@ -9,6 +9,15 @@ MySettingForm {
 
     // False hides the name row (the proposed name stays and passes the check).
     property bool withProjectName: true
+    // The File Converter's files and the home model that reads them; empty for a new project.
+    property var importUrls: []
+    property QtObject homeModel: null
+    readonly property bool importing: importUrls.length > 0
+
+    // The File Converter's choices per file ({url, encoding, lines}).
+    function importChoices() {
+        return filesLoader.item ? filesLoader.item.choices() : []
+    }
     property QtObject dmodel: ProjectSettingFormModel {
     }
     // The voice selector dialog the form embeds (signals voiceSelected and cancelClose, voiceDisplay).
@@ -32,7 +41,7 @@ MySettingForm {
 
     objectName: "projectSettingForm"
     title: qsTr("IDS_TITLE_PROJECT_SETTING")
-    winSize: Qt.size(550, 500)
+    winSize: importing ? Qt.size(660, 640) : Qt.size(550, 500)
     onOkPressed: dmodel.ok()
 
     Keys.onEscapePressed: closePressed()
@@ -86,6 +95,19 @@ MySettingForm {
                     cursorShape: Qt.PointingHandCursor
                     onPressed: form.showVoiceSelector()
                 }
+            }
+        }
+        Loader {
+            id: filesLoader
+
+            objectName: "importFiles"
+            width: parent.width
+            active: form.importing
+            sourceComponent: ImportFilesPanel {
+                width: filesLoader.width
+                homeModel: form.homeModel
+                urls: form.importUrls
+                onVoiceProposed: form.dmodel.voice = voice
             }
         }
         MySettingForm_Item {

@@ -44,22 +44,25 @@ Item {
         var files = []
         for (var i = 0; i < urls.length; ++i)
             files.push(urls[i])
-        openSettingForm(false, function (name, voice, srate) {
-            homeModel.convertFiles(files, voice, srate)
-        })
+        openSettingForm(false, function (name, voice, srate, choices) {
+            homeModel.convertFilesWith(choices, voice, srate)
+        }, files)
     }
 
-    function openSettingForm(withProjectName, accepted) {
+    function openSettingForm(withProjectName, accepted, importUrls) {
         if (settingForm)
             return
         // Over the whole window, in the layer of the message boxes, so that its own messages show on top.
         var host = ApplicationWindow.contentItem ? ApplicationWindow.contentItem : page
         settingForm = settingFormComponent.createObject(host, {
-                                                            "withProjectName": withProjectName
+                                                            "withProjectName": withProjectName,
+                                                            "importUrls": importUrls || [],
+                                                            "homeModel": homeModel
                                                         })
         settingForm.next.connect(function (name, voice, srate) {
+            var choices = settingForm.importChoices()
             closeSettingForm()
-            accepted(name, voice, srate)
+            accepted(name, voice, srate, choices)
         })
         settingForm.closePressed.connect(closeSettingForm)
         settingForm.forceActiveFocus()
@@ -126,8 +129,8 @@ Item {
             selectMultiple: true
             // The folder of the last choice, else the home folder (a documents folder may not exist).
             folder: folders.converter.toString().length > 0 ? folders.converter : shortcuts.home
-            nameFilters: [qsTr("All supported files (*.txt *.html *.htm)"), qsTr("Txt Files (*.txt)"),
-                qsTr("Html Files (*.html *.htm)")]
+            nameFilters: [qsTr("Documents (*.txt *.text *.md *.markdown *.html *.htm *.xhtml *.epub *.docx *.odt *.pdf)"),
+                qsTr("All files (*)")]
             onAccepted: {
                 folders.converter = folder
                 var urls = fileUrls
@@ -233,6 +236,51 @@ Item {
         BusyMask {
             objectName: "homeBusy"
             visible: homeModel.isLoading
+        }
+        // While files are imported: which one, how far, and a way to stop.
+        Rectangle {
+            objectName: "importProgressPanel"
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            width: 420
+            height: 86
+            radius: 6
+            color: "white"
+            border.color: "#E1E3E8"
+            visible: homeModel.importing
+
+            Text {
+                id: importFileText
+
+                x: 16
+                y: 12
+                width: parent.width - 32
+                text: qsTr("Importing %1").arg(homeModel.importFile)
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                color: TEXTCOLOR_MAIN2
+                font.family: FONTFAMILY_MAIN
+                font.pixelSize: FONTSIZE_DEF
+            }
+            MyProgressBar {
+                x: 16
+                anchors.top: importFileText.bottom
+                anchors.topMargin: 12
+                width: parent.width - 32 - 90
+                value: homeModel.importProgress
+            }
+            SimpleButton {
+                objectName: "importCancel"
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 12
+                fixWidth: 76
+                fixHeight: 28
+                secondary: true
+                text: qsTr("Cancel")
+                onPressed: homeModel.cancelImport()
+            }
         }
     }
 

@@ -138,7 +138,15 @@
     </message>
     <message>
         <source>IDS_IMPORT_NOT_TEXT</source>
-        <translation>“%1” is not a text file. Text in UTF-8, text with a byte order mark (UTF-16, UTF-32) and HTML files with a declared charset can be imported.</translation>
+        <translation>“%1” is not a text file.</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORT_DAMAGED</source>
+        <translation>“%1” cannot be read: it is damaged, protected by a password or not of the type its name says.</translation>
+    </message>
+    <message>
+        <source>IDS_IMPORT_UNSUPPORTED</source>
+        <translation>“%1” is of a type that cannot be imported. Text, HTML, Markdown, EPUB, DOCX, ODT and PDF files can be imported.</translation>
     </message>
     <message>
         <source>IDS_IMPORT_CREATE_FAILED</source>

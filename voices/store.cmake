@@ -4,6 +4,7 @@ set(VOICES_STORE_SOURCES
     builtinvoices.cpp builtinvoices.h
     localvoices.cpp localvoices.h
     storeleftovers.cpp storeleftovers.h
+    voicelanguage.cpp voicelanguage.h
     voicelabels.cpp voicelabels.h
     voicerecord.h
 )

@@ -1,12 +1,15 @@
-// Figures for the File Converter: a generated plain-text book imported into a new project through
-// HomeModel, as the home page does it. Reports the wall time from the call to the navigation, the
-// segments stored per second, and the longest stall of the interface thread meanwhile (a 1 ms timer
-// records how late each of its ticks comes). Run by hand: bench_models_import [megabytes=5] [runs=3].
+// Figures for the File Converter: generated books imported into new projects through HomeModel, as the
+// home page does it — a 5 MB plain-text book hard-wrapped at 72 columns, a 5 MB EPUB and a 300-page PDF.
+// Reports the wall time from the call to the navigation, the segments stored, and the longest stall of
+// the interface thread meanwhile (a 1 ms timer records how late each of its ticks comes). Then the HTML
+// reader alone on nested lists of 72, 144 and 288 KB, to show that its time grows linearly with the size.
+// Run by hand: bench_models_import [megabytes=5] [runs=3] [pdf-pages=300].
 
 #include "common/q2str.h"
+#include "import/documentreader.h"
 #include "models/homemodel.h"
-#include "models/textimport.h"
 #include "project/ttsproject.h"
+#include "tests/import/docfixtures.h"
 #include "tests/support/temphome.h"
 #include "voices/localvoices.h"
 
@@ -40,18 +43,17 @@ const char* const kWords[] = {
     "presently", "gentleman", "perhaps", "certainly", "quietly", "remembered", "carriage",
 };
 
-// A public-domain-style novel: chapters of paragraphs hard-wrapped at 72 columns, blank lines between
-// paragraphs, as plain-text editions of old books are laid out.
-QByteArray makeBook(qint64 bytes, bool wrapped, size_t& lines) {
+// Paragraphs of a public-domain-style novel, in chapters, until `bytes` of text.
+std::vector<FixtureChapter> makeChapters(qint64 bytes) {
     std::mt19937 rng(1851);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const int words = static_cast<int>(sizeof(kWords) / sizeof(kWords[0]));
-    QByteArray book;
-    lines = 0;
-    for (int chapter = 1; book.size() < bytes; ++chapter) {
-        book += "CHAPTER " + QByteArray::number(chapter) + ".\n\n";
-        ++lines;
-        for (int paragraph = 0; paragraph < 12 + pick(10) && book.size() < bytes; ++paragraph) {
+    std::vector<FixtureChapter> chapters;
+    qint64 size = 0;
+    for (int chapter = 1; size < bytes; ++chapter) {
+        FixtureChapter c;
+        c.title = QStringLiteral("CHAPTER %1.").arg(chapter);
+        for (int paragraph = 0; paragraph < 12 + pick(10) && size < bytes; ++paragraph) {
             std::string text;
             for (int sentence = 0; sentence < 3 + pick(6); ++sentence) {
                 for (int w = 0, n = 6 + pick(16); w < n; ++w) {
@@ -65,24 +67,68 @@ QByteArray makeBook(qint64 bytes, bool wrapped, size_t& lines) {
                 text += ' ';
             }
             text.pop_back();
-            if (!wrapped) {
-                book += QByteArray::fromStdString(text) + "\n\n";
-                ++lines;
-                continue;
-            }
+            size += static_cast<qint64>(text.size()) + 2;
+            c.paragraphs.append(QString::fromStdString(text));
+        }
+        chapters.push_back(c);
+    }
+    return chapters;
+}
+
+// Plain-text edition: paragraphs hard-wrapped at 72 columns, blank lines between them.
+QByteArray wrappedText(const std::vector<FixtureChapter>& chapters) {
+    QByteArray book;
+    for (const FixtureChapter& chapter : chapters) {
+        book += chapter.title.toUtf8() + "\n\n";
+        for (const QString& paragraph : chapter.paragraphs) {
+            const std::string text = paragraph.toStdString();
             for (size_t at = 0; at < text.size();) {
                 size_t end = std::min(text.size(), at + 72);
                 if (end < text.size()) {
                     end = text.rfind(' ', end);
                 }
                 book += QByteArray::fromStdString(text.substr(at, end - at)) + "\n";
-                ++lines;
                 at = end + 1;
             }
             book += "\n";
         }
     }
     return book;
+}
+
+// The book laid out on pages of 38 lines of 60 columns.
+std::vector<QStringList> pdfPages(const std::vector<FixtureChapter>& chapters, int pageCount) {
+    std::vector<QStringList> pages(1);
+    for (const FixtureChapter& chapter : chapters) {
+        for (const QString& paragraph : chapter.paragraphs) {
+            const std::string text = paragraph.toStdString();
+            for (size_t at = 0; at < text.size();) {
+                size_t end = std::min(text.size(), at + 60);
+                if (end < text.size()) {
+                    end = text.rfind(' ', end);
+                }
+                if (pages.back().size() >= 38) {
+                    if (static_cast<int>(pages.size()) == pageCount) {
+                        return pages;
+                    }
+                    pages.emplace_back();
+                }
+                pages.back().append(QString::fromStdString(text.substr(at, end - at)));
+                at = end + 1;
+            }
+        }
+    }
+    return pages;
+}
+
+QString writeFile(const TempHome& home, const QString& name, const QByteArray& bytes) {
+    const QString file = QDir(QString::fromStdString(home.path())).filePath(name);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", q2str(file).c_str());
+        std::exit(1);
+    }
+    return file;
 }
 
 struct Run {
@@ -143,20 +189,63 @@ double idleStallMs(int ms) {
     return longestStallMs([ms](std::function<void()> done) { QTimer::singleShot(ms, done); });
 }
 
-// Storing the decoded text in a fresh project, without the model around it.
-double storeOnceMs(const QString& text, const LocalVoice& voice, const std::string& folder) {
-    TTSProject project;
-    ProjectVoice v;
-    v.uid = voice.uid;
-    if (!project.create(folder, "store", v, 1.0f)) {
-        std::fprintf(stderr, "%s\n", project.lastError().c_str());
-        std::exit(1);
+void importRuns(const char* label, const QString& file, qint64 bytes, const QVariant& voice, int runs) {
+    std::printf("%s: %.2f MB\n", label, bytes / 1048576.0);
+    std::vector<Run> results;
+    for (int i = 0; i < runs; ++i) {
+        results.push_back(importOnce(file, voice));
+        const Run& r = results.back();
+        std::printf("  run %d: %8.1f ms  %7zu segments  longest interface stall %6.2f ms\n", i + 1, r.wallMs,
+                    r.segments, r.longestStallMs);
     }
-    QElapsedTimer clock;
-    clock.start();
-    std::vector<ProjectSeg> segs;
-    project.db.updateAndSplitSeg(ProjectSeg(), q2str(text), segs);
-    return clock.nsecsElapsed() / 1e6;
+    std::sort(results.begin(), results.end(), [](const Run& a, const Run& b) { return a.wallMs < b.wallMs; });
+    double worstStall = 0;
+    for (const Run& r : results) {
+        worstStall = std::max(worstStall, r.longestStallMs);
+    }
+    const Run& median = results[results.size() / 2];
+    std::printf(
+        "  median %.1f ms; longest interface stall over all runs %.2f ms (idle timer alone: %.2f ms)\n",
+        median.wallMs, worstStall, idleStallMs(static_cast<int>(median.wallMs)));
+}
+
+// Lists nested `depth` deep, repeated until `bytes`: the shape that made the old converter quadratic.
+QByteArray nestedLists(int bytes) {
+    QByteArray html = "<html><body>";
+    int item = 0;
+    while (html.size() < bytes) {
+        for (int d = 0; d < 40; ++d) {
+            html += "<ul><li>item " + QByteArray::number(item++) + " of the nested list";
+        }
+        for (int d = 0; d < 40; ++d) {
+            html += "</li></ul>";
+        }
+    }
+    return html + "</body></html>";
+}
+
+void htmlLinearity(int runs) {
+    std::printf("HTML reader alone, nested lists (median of %d):\n", runs);
+    double first = 0;
+    for (const int kb : {72, 144, 288}) {
+        const QByteArray html = nestedLists(kb * 1024);
+        std::vector<double> times;
+        size_t paragraphs = 0;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            const ReadResult r = readDocumentBytes(html, DocFormat::Html, ImportOptions{}, ReadControl{});
+            times.push_back(clock.nsecsElapsed() / 1e6);
+            paragraphs = static_cast<size_t>(r.doc.paragraphCount());
+        }
+        std::sort(times.begin(), times.end());
+        const double ms = times[times.size() / 2];
+        if (first == 0) {
+            first = ms;
+        }
+        std::printf("  %3d KB: %7.1f ms  %6zu paragraphs  (x%.2f of 72 KB)\n", kb, ms, paragraphs,
+                    ms / first);
+    }
 }
 
 } // namespace
@@ -168,52 +257,31 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const double megabytes = argc > 1 ? std::atof(argv[1]) : 5.0;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int pdfPageCount = argc > 3 ? std::max(1, std::atoi(argv[3])) : 300;
     TempHome home;
     LocalVoice voice; // creation stores the record only; no model is loaded
     voice.uid = "bench-voice";
     voice.name = "bench";
+    const QVariant v = QVariant::fromValue(voice);
+    const qint64 bytes = static_cast<qint64>(megabytes * 1024 * 1024);
 
-    for (const bool wrapped : {true, false}) {
-        size_t lines = 0;
-        const QByteArray book = makeBook(static_cast<qint64>(megabytes * 1024 * 1024), wrapped, lines);
-        const QString file = QDir(QString::fromStdString(home.path())).filePath(QStringLiteral("book.txt"));
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(book) != book.size()) {
-            std::fprintf(stderr, "cannot write %s\n", q2str(file).c_str());
-            return 1;
-        }
-        out.close();
+    const QByteArray text = wrappedText(makeChapters(bytes));
+    importRuns("plain-text book wrapped at 72 columns", writeFile(home, QStringLiteral("book.txt"), text),
+               text.size(), v, runs);
 
-        QElapsedTimer decode;
-        decode.start();
-        const TextImportResult read = readImportFile(file);
-        const double decodeMs = decode.nsecsElapsed() / 1e6;
-
-        const double storeMs =
-            storeOnceMs(read.text, voice, home.path() + (wrapped ? "/store-wrapped" : "/store-paragraphs"));
-        std::printf("%s: %.2f MB, %zu non-blank lines (alone: read and decode %.1f ms, store %.1f ms)\n",
-                    wrapped ? "book wrapped at 72 columns" : "book with one paragraph per line",
-                    book.size() / 1048576.0, lines, decodeMs, storeMs);
-        std::vector<Run> results;
-        for (int i = 0; i < runs; ++i) {
-            results.push_back(importOnce(file, QVariant::fromValue(voice)));
-            const Run& r = results.back();
-            std::printf(
-                "  run %d: %8.1f ms  %7zu segments  %9.0f segments/s  longest interface stall %6.2f ms\n",
-                i + 1, r.wallMs, r.segments, r.segments / (r.wallMs / 1000.0), r.longestStallMs);
-        }
-        std::sort(results.begin(), results.end(),
-                  [](const Run& a, const Run& b) { return a.wallMs < b.wallMs; });
-        const Run& median = results[results.size() / 2];
-        double worstStall = 0;
-        for (const Run& r : results) {
-            worstStall = std::max(worstStall, r.longestStallMs);
-        }
-        std::printf("  median %.1f ms, %.0f segments/s; longest interface stall over all runs %.2f ms%s\n",
-                    median.wallMs, median.segments / (median.wallMs / 1000.0), worstStall,
-                    read.error == TextImportError::None ? "" : " (decode failed)");
-        std::printf("  the same timer on an idle interface thread for as long: longest gap %.2f ms\n",
-                    idleStallMs(static_cast<int>(median.wallMs)));
+    // Random prose compresses about threefold; grow the text until the EPUB file has the size asked for.
+    QByteArray epub;
+    for (qint64 textBytes = bytes * 2; epub.size() < bytes; textBytes = textBytes * 5 / 4) {
+        epub = makeEpub(QStringLiteral("Bench"), QStringLiteral("Author"), QStringLiteral("en"),
+                        makeChapters(textBytes), false, tinyPng());
     }
+    importRuns("EPUB", writeFile(home, QStringLiteral("book.epub"), epub), epub.size(), v, runs);
+
+    const QByteArray pdf = makePdf(QStringLiteral("Bench"), pdfPages(makeChapters(bytes), pdfPageCount));
+    char label[64];
+    std::snprintf(label, sizeof label, "PDF of %d pages", pdfPageCount);
+    importRuns(label, writeFile(home, QStringLiteral("book.pdf"), pdf), pdf.size(), v, runs);
+
+    htmlLinearity(runs);
     return 0;
 }

@@ -2,11 +2,13 @@
 
 #include "common/q2str.h"
 #include "common/qt_osdirs.h"
-#include "models/textimport.h"
+#include "import/documentreader.h"
 #include "project/ttsproject.h"
+#include "tests/import/docfixtures.h"
 #include "tests/models/modeltestsupport.h"
 #include "tests/support/eventloop.h"
 #include "tests/support/temphome.h"
+#include "tests/support/testfiles.h"
 #include "voices/localvoices.h"
 
 #include <QDir>
@@ -18,6 +20,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -48,6 +51,11 @@ protected:
     void convert(const QList<QUrl>& urls, float srate = 1.0f) {
         model->convertFiles(urls, voice, srate);
         EXPECT_TRUE(model->isLoading());
+        settle();
+    }
+
+    void convertWith(const QVariantList& files) {
+        model->convertFilesWith(files, voice, 1.0f);
         settle();
     }
 
@@ -172,17 +180,20 @@ TEST_F(HomeModelTest, ImportingThreeFilesShowsTheProjectsList) {
     EXPECT_EQ(names, (std::set<std::string>{"a.txt", "b.HTML", "c.htm"}));
 }
 
-TEST_F(HomeModelTest, AFailingFileStopsTheImportWithItsReasonAndNoNavigation) {
+TEST_F(HomeModelTest, AFailingFileIsNamedWithItsReasonAndTheOthersAreImported) {
     convert({fileUrl(put(QStringLiteral("a.txt"), "alpha")), fileUrl(QStringLiteral("gone <b>.txt")),
+             fileUrl(put(QStringLiteral("broken.epub"), "not a zip")),
              fileUrl(put(QStringLiteral("c.txt"), "gamma"))});
 
-    EXPECT_EQ(folders(), (std::set<std::string>{"a.txt"}));
-    EXPECT_EQ(toProject.count() + toProjects.count(), 0);
+    EXPECT_EQ(folders(), (std::set<std::string>{"a.txt", "c.txt"}));
+    EXPECT_EQ(toProjects.count(), 1);
     ASSERT_EQ(boxes.count(), 1);
     EXPECT_EQ(boxes.icon(0), int(MessageBoxContext::Error));
-    // Rendered as rich text, so the name is escaped.
+    // Rendered as rich text, so the name is escaped; one line per failed file.
     EXPECT_EQ(boxes.message(0),
-              QStringLiteral("“gone &lt;b&gt;.txt” cannot be read: No such file or directory"));
+              QStringLiteral(
+                  "“gone &lt;b&gt;.txt” cannot be read: No such file or directory<br>“broken.epub” cannot be "
+                  "read: it is damaged, protected by a password or not of the type its name says."));
     EXPECT_FALSE(model->isLoading());
 }
 
@@ -220,7 +231,7 @@ TEST_F(HomeModelTest, BinaryAndOversizedFilesAreRefusedByName) {
     put(QStringLiteral("image.txt"), literalBytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR"));
     QFile huge(file(QStringLiteral("huge.txt")));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(huge.resize(kMaxImportBytes + 1));
+    ASSERT_TRUE(huge.resize(maxBytesFor(DocFormat::Text) + 1));
     huge.close();
 
     convert({fileUrl(QStringLiteral("image.txt"))});
@@ -234,6 +245,106 @@ TEST_F(HomeModelTest, BinaryAndOversizedFilesAreRefusedByName) {
         QStringLiteral("“huge.txt” is too large to import (32.0 MB). Files up to 32 MB can be imported."));
     EXPECT_TRUE(folders().empty());
     EXPECT_EQ(toProject.count(), 0);
+}
+
+TEST_F(HomeModelTest, ABookKeepsItsChaptersFactsAndCover) {
+    const std::vector<FixtureChapter> chapters = {
+        {QStringLiteral("One"), {QStringLiteral("First text.")}},
+        {QStringLiteral("Two"), {QStringLiteral("Second text."), QStringLiteral("More.")}},
+    };
+    put(QStringLiteral("book.epub"), makeEpub(QStringLiteral("The Book"), QStringLiteral("An Author"),
+                                              QStringLiteral("de"), chapters, false, tinyPng()));
+    convert({fileUrl(QStringLiteral("book.epub"))});
+    ASSERT_EQ(toProject.count(), 1) << (boxes.count() ? boxes.message(0).toStdString() : std::string());
+    const QString path = toProject.at(0).at(0).toString();
+    TTSProject project;
+    ASSERT_TRUE(project.open(q2str(path)));
+    std::vector<ProjectSeg> segs;
+    project.db.segs([&](const ProjectSeg& s) { segs.push_back(s); });
+    ASSERT_EQ(segs.size(), 5u);
+    const std::vector<std::tuple<std::string, bool, std::string>> expected = {{"One", true, "One"},
+                                                                              {"First text.", false, ""},
+                                                                              {"Two", true, "Two"},
+                                                                              {"Second text.", false, ""},
+                                                                              {"More.", false, ""}};
+    for (size_t i = 0; i < segs.size(); ++i) {
+        EXPECT_EQ(std::make_tuple(segs[i].text, segs[i].chapter, segs[i].chapterTitle), expected[i]) << i;
+    }
+    const std::pair<const char*, std::string> facts[] = {{"book.title", "The Book"},
+                                                         {"book.author", "An Author"},
+                                                         {"book.language", "de"},
+                                                         {"book.cover", "cover.png"}};
+    for (const auto& fact : facts) {
+        std::string value;
+        EXPECT_TRUE(project.db.info(fact.first, value));
+        EXPECT_EQ(value, fact.second) << fact.first;
+    }
+    EXPECT_EQ(QByteArray::fromStdString(readFileBytes(q2str(path) + "/cover.png")), tinyPng());
+    EXPECT_EQ(folders(), (std::set<std::string>{"book.epub"})); // no staging folder is left
+}
+
+TEST_F(HomeModelTest, CancellingStopsWithinTheFileAndLeavesNothingOfIt) {
+    QByteArray big;
+    while (big.size() < 20 * 1024 * 1024) {
+        big += "A line of text that will be a segment of its own in a very long file.\n";
+    }
+    put(QStringLiteral("big.txt"), big);
+    put(QStringLiteral("small.txt"), "small");
+    QSignalSpy progress(model.get(), &HomeModel::importProgressChanged);
+    model->convertFiles({fileUrl(QStringLiteral("small.txt")), fileUrl(QStringLiteral("big.txt"))}, voice,
+                        1.0f);
+    EXPECT_TRUE(model->importing());
+    ASSERT_TRUE(waitUntil([&]() { return model->importFile() == QStringLiteral("big.txt"); }, 20000));
+    model->cancelImport();
+    settle();
+    EXPECT_FALSE(model->importing());
+    EXPECT_EQ(folders(), (std::set<std::string>{"small.txt"}));
+    EXPECT_EQ(boxes.count(), 0);
+    EXPECT_GT(progress.count(), 0);
+    // The next import is not cancelled.
+    convert({fileUrl(QStringLiteral("small.txt"))});
+    EXPECT_EQ(folders(), (std::set<std::string>{"small.txt", "small(1).txt"}));
+}
+
+TEST_F(HomeModelTest, InspectionShowsEncodingsAndPreviewsAndProposesAVoiceOfTheLanguage) {
+    QTextEncoder cp1251(QTextCodec::codecForName("windows-1251"), QTextCodec::IgnoreHeader);
+    const QString russian =
+        QStringLiteral("Ну что, князь, Генуя и Лукка стали не больше, как поместьями фамилии.");
+    put(QStringLiteral("war.txt"), cp1251.fromUnicode(russian + QStringLiteral("\nВторая строка.\n")));
+    put(QStringLiteral("book.epub"),
+        makeEpub(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("en-GB"),
+                 {{QStringLiteral("One"), {QStringLiteral("Text.")}}}, false, {}));
+    QSignalSpy inspected(model.get(), &HomeModel::filesInspected);
+    model->inspectFiles({fileUrl(QStringLiteral("war.txt")), fileUrl(QStringLiteral("book.epub")),
+                         fileUrl(QStringLiteral("gone.txt"))});
+    ASSERT_TRUE(waitUntil([&]() { return inspected.count() == 1; }, 20000));
+    EXPECT_FALSE(model->isLoading()); // no busy mask for the form's reading
+    const QVariantList files = inspected.at(0).at(0).toList();
+    ASSERT_EQ(files.size(), 3);
+    const QVariantMap text = files[0].toMap();
+    EXPECT_EQ(text.value("encoding").toString(), QStringLiteral("windows-1251"));
+    EXPECT_EQ(text.value("preview").toString(), russian + QStringLiteral("\nВторая строка."));
+    EXPECT_TRUE(text.value("textFormat").toBool());
+    EXPECT_FALSE(text.value("wrapped").toBool());
+    const QVariantMap book = files[1].toMap();
+    EXPECT_EQ(book.value("format").toString(), QStringLiteral("EPUB"));
+    EXPECT_EQ(book.value("language").toString(), QStringLiteral("en-GB"));
+    EXPECT_FALSE(book.value("textFormat").toBool());
+    EXPECT_TRUE(files[2].toMap().value("error").toString().contains(QStringLiteral("gone.txt")));
+    // The generated voice speaks en_US: the same language, another region.
+    EXPECT_EQ(inspected.at(0).at(1).value<LocalVoice>().uid, voice.value<LocalVoice>().uid);
+
+    QSignalSpy previewed(model.get(), &HomeModel::filePreviewed);
+    model->previewFile(fileUrl(QStringLiteral("war.txt")), QStringLiteral("KOI8-R"));
+    model->previewFile(fileUrl(QStringLiteral("war.txt")), QStringLiteral("windows-1251"));
+    ASSERT_TRUE(waitUntil([&]() { return previewed.count() == 2; }, 20000));
+    EXPECT_EQ(previewed.at(0).at(1).toString(), QStringLiteral("KOI8-R"));
+    EXPECT_FALSE(previewed.at(0).at(2).toString().startsWith(QStringLiteral("Ну что")));
+    EXPECT_TRUE(previewed.at(1).at(2).toString().startsWith(QStringLiteral("Ну что")));
+    // The chosen encoding is the one the import reads with.
+    convertWith({QVariantMap{{"url", fileUrl(QStringLiteral("war.txt"))}, {"encoding", "KOI8-R"}}});
+    ASSERT_EQ(toProject.count(), 1);
+    EXPECT_NE(segmentTexts(toProject.at(0).at(0).toString()).front(), q2str(russian));
 }
 
 TEST_F(HomeModelTest, TheProjectIsNamedAfterTheFileNotItsAddress) {

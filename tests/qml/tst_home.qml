@@ -128,8 +128,9 @@ TestCase {
             verify(dialog.selectExisting)
             verify(!dialog.selectFolder)
             // Every supported type in one selection first; the dialog starts in the home folder.
-            compare(dialog.nameFilters, ["All supported files (*.txt *.html *.htm)", "Txt Files (*.txt)",
-                                         "Html Files (*.html *.htm)"])
+            compare(dialog.nameFilters,
+                    ["Documents (*.txt *.text *.md *.markdown *.html *.htm *.xhtml *.epub *.docx *.odt *.pdf)",
+                     "All files (*)"])
             compare(dialog.folder, dialog.shortcuts.home)
             if (data.tag === "file dialog rejected")
                 dialog.reject()
@@ -190,8 +191,19 @@ TestCase {
         verify(/\/handed\.txt$/.test(win.navUtil.currentPage.projectPath), win.navUtil.currentPage.projectPath)
     }
 
-    function test_aFailedImportShowsItsErrorAndStays() {
-        home().convertFiles([fixture.writeFile("gone.txt", "x"), "file:///nonexistent-folder/missing.txt"])
+    function test_aFailedFileIsNamedAndTheOthersAreImported() {
+        home().convertFiles(["file:///nonexistent-folder/missing.txt", fixture.writeFile("kept.txt", "x")])
+        acceptForm()
+        tryVerify(function () {
+            return win.msgPresenter.boxes.length === 1
+        }, 10000)
+        verify(win.msgPresenter.boxes[0].request.msg.indexOf("missing.txt") >= 0, win.msgPresenter.boxes[0].request.msg)
+        tryCompare(win.navUtil, "currentSource", "Projects.qml", 10000)
+        compare(fixture.projectNames(), ["kept.txt"])
+    }
+
+    function test_aFailedSingleFileShowsItsErrorAndStays() {
+        home().convertFiles(["file:///nonexistent-folder/missing.txt"])
         acceptForm()
         tryVerify(function () {
             return win.msgPresenter.boxes.length === 1
@@ -200,7 +212,28 @@ TestCase {
         verify(!item("homeBusy").visible)
         compare(win.navUtil.currentSource, "home.qml")
         compare(pagesLoaded.count, 0)
-        compare(fixture.projectNames(), ["gone.txt"])
+        compare(fixture.projectNames(), [])
+    }
+
+    function test_theFormShowsEachFileWithItsEncodingAndLineChoice() {
+        var page = home()
+        page.convertFiles([fixture.writeFile("plain.txt", "one line\nanother line\n"), fixture.writeFile("page.html", "<p>x</p>")])
+        var form = page.settingForm
+        var list = item("importFileList", form)
+        tryCompare(list, "count", 2, 10000)
+        var panel = item("importFiles", form).item
+        compare(panel.files[0].encoding, "UTF-8")
+        compare(panel.files[0].format, "Text")
+        // Not hard-wrapped: line by line unless switched off.
+        compare(panel.files[0].lines, true)
+        panel.setFile(0, "lines", false)
+        panel.setFile(1, "encoding", "windows-1252")
+        var choices = panel.choices()
+        compare(choices.length, 2)
+        compare(choices[0].lines, false)
+        compare(choices[1].encoding, "windows-1252")
+        verify(choices[1].lines === undefined)
+        mouseClick(item("formCancel", form))
     }
 
     function test_leavingDuringAnImportWaitsAndNavigatesOnce() {

@@ -716,6 +716,46 @@ TestCase {
         compare(storedTexts(), ["one", "two"])
     }
 
+    function test_chapterHeadingsFromTheRowMenu() {
+        openProject(["Chapter One", "It begins.", "More."])
+        verify(!item("chapterHeading", row(0)).visible)
+        mouseMove(row(0), row(0).width / 2, 5)
+        tryCompare(item("segMenuButton", row(0)), "visible", true)
+        mouseClick(item("segMenuButton", row(0)))
+        tryVerify(function () {
+            return row(0).menu !== null && row(0).menu.opened
+        })
+        compare(item("segMenuChapter", row(0).menu.contentItem).text, "Start a chapter here")
+        verify(!item("segMenuUnchapter", row(0).menu.contentItem).visible)
+        mouseClick(item("segMenuChapter", row(0).menu.contentItem))
+        // The heading shows above the row, named by its text, and the row moves down under it.
+        tryCompare(item("chapterHeading", row(0)), "visible", true)
+        compare(item("chapterTitle", row(0)).text, "Chapter One")
+        verify(item("segBubble", row(0)).mapToItem(row(0), 0, 0).y >= item("chapterHeading", row(0)).height)
+        // Renamed in place: Enter keeps the new name.
+        row(0).startChapterRename()
+        var field = item("chapterNameField", row(0))
+        tryVerify(function () {
+            return field.visible && field.activeFocus
+        })
+        field.selectAll()
+        keyClick(Qt.Key_Delete)
+        field.insert(0, "Part I")
+        keyClick(Qt.Key_Return)
+        tryCompare(item("chapterTitle", row(0)), "text", "Part I")
+        compare(row(0).chaptertitle, "Part I")
+        mouseMove(row(0), row(0).width / 2, 50)
+        tryCompare(item("segMenuButton", row(0)), "visible", true)
+        mouseClick(item("segMenuButton", row(0)))
+        tryVerify(function () {
+            return row(0).menu !== null && row(0).menu.opened
+        })
+        compare(item("segMenuChapter", row(0).menu.contentItem).text, "Rename chapter")
+        mouseClick(item("segMenuUnchapter", row(0).menu.contentItem))
+        tryCompare(item("chapterHeading", row(0)), "visible", false)
+        compare(storedTexts(), ["Chapter One", "It begins.", "More."])
+    }
+
     function test_shortcuts() {
         var p = openProject(longTexts(2))
         var bar = item("controlBar", p)

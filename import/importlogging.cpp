@@ -1,0 +1,3 @@
+#include "import/importlogging.h"
+
+Q_LOGGING_CATEGORY(lcImport, "parlona.import", QtInfoMsg)
