@@ -4,6 +4,7 @@
 #include "app/runguard.h"
 #include "app/terminationsignals.h"
 #include "app/workerlogging.h"
+#include "cli/exportcommand.h"
 #include "common/logging.h"
 #include "common/messageboxcontext.h"
 #include "common/q2str.h"
@@ -29,13 +30,18 @@ namespace {
 const char* const kUsage =
     "Usage: parlona [--help | --version]\n"
     "       parlona --say \"text\" --voice UID[:SPK] [--speed S] --out file.wav\n"
+    "       parlona --export PROJECT_DIR --format wav|mp3|aac|m4b [--per-segment|--per-chapter]\n"
+    "               [--subtitles srt|vtt] [--transcript txt|html|pdf|readalong]\n"
+    "               [--loudness audiobook|podcast|off] --out DIR\n"
     "       parlona --convert   (conversion worker: one request on standard input)\n"
     "       parlona --convert --serve [--idle-exit-ms N] [--voice-memory BYTES] [--threads N]\n"
     "                           (long-lived conversion worker: requests one after another)\n"
     "\n"
     "Without arguments the interface starts; only one interface runs per user.\n"
     "--say speaks the text with an installed voice into a WAV file, through the same conversion\n"
-    "workers as the interface.\n";
+    "workers as the interface.\n"
+    "--export converts what is stale, then exports the project into DIR: one file (M4B with chapter\n"
+    "marks), one per chapter or one per segment, with subtitles, a transcript and a loudness target.\n";
 
 bool printInfoAndExit(int argc, char* argv[]) {
     if (argc < 2) {
@@ -130,6 +136,9 @@ int startParlona(int argc, char* argv[]) {
     }
     if (argc >= 2 && std::strcmp(argv[1], "--say") == 0) {
         return tts_say_main(argc, argv);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--export") == 0) {
+        return export_command_main(argc, argv);
     }
     if (printInfoAndExit(argc, argv)) {
         return 0;

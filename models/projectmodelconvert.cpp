@@ -9,6 +9,7 @@
 #include "common/tsfsys.h"
 #include "models/projectmodelbackend.h"
 #include "models/projectmodelconversion.h"
+#include "project/sentencelengths.h"
 #include "tts/ttsconverter.h"
 #include "tts/ttssentences.h"
 
@@ -113,6 +114,12 @@ AssembleResult assembleJob(ProjectModelBackend& b, const SegmentPlan& plan) {
     if (!tts_merge(inputs, plan.segWav, seconds, r.error)) {
         r.ok = false;
         return r;
+    }
+    // Only for exports' pauses and cues: without the file they fall back to estimated sentence ends.
+    std::string lengthsError;
+    if (!writeSentenceLengths(b.project->segSentenceLengths(plan.segId), sentenceFileLengths(inputs),
+                              lengthsError)) {
+        qCWarning(lcModels) << "cannot keep the sentence lengths:" << lengthsError.c_str();
     }
     tsfsys::removeAll(sentenceDir, ec);
     if (b.version(plan.segId) != plan.version) {
