@@ -268,7 +268,8 @@ void tts_export_audiobook(const TTSProject& project, const std::vector<ProjectSe
 
     // The files to write: one, or one per chapter (the whole project as one chapter when it has none).
     std::vector<OutputPart> parts;
-    const std::string& ext = options.audioExt;
+    // A book in several files is several M4A files: M4B names the one file with chapter marks.
+    const std::string ext = options.perChapter && options.audioExt == ".m4b" ? ".m4a" : options.audioExt;
     if (options.perChapter) {
         std::vector<TimelineChapter> chapters = timeline.chapters;
         if (chapters.empty()) {

@@ -58,6 +58,8 @@ class ProjectModel : public QObject {
     Q_PROPERTY(QVariantMap projSettingInfo READ projSettingInfo WRITE setProjSettingInfo NOTIFY
                    projSettingInfoChanged)
 
+    // The export dialog's last choices for this project, and its pauses (loadExportChoices fills it).
+    Q_PROPERTY(QVariantMap exportChoices READ exportChoices NOTIFY exportChoicesChanged)
 public:
     // One segment's stretch of the joined project audio.
     struct SegPlayingSeconds {
@@ -128,6 +130,9 @@ public:
     Q_INVOKABLE void openProjSettingResult(bool res, const QString& name, float srate,
                                            const LocalVoice& voice);
     Q_INVOKABLE void exportSegs(const QVariantMap& settings);
+    // Reads the remembered export choices on the project thread; exportChoices changes when they arrive.
+    Q_INVOKABLE void loadExportChoices();
+    QVariantMap exportChoices() const { return exportChoices_; }
 
     // The conversion worker executable; by default this program itself.
     void setWorkerProgram(const QString& program);
@@ -158,6 +163,7 @@ signals:
     void playingTimeDisplayChanged();
     void playingPausedChanged();
     void projSettingInfoChanged();
+    void exportChoicesChanged();
 
 private:
     struct BackendDeleter {
@@ -256,6 +262,7 @@ private:
     QVariantMap currentSettingSeg_;
     QVariantMap defaultVoice_;
     QVariantMap projSettingInfo_;
+    QVariantMap exportChoices_;
     std::shared_ptr<ConversionRun> conversion_; // the current run; each run counts only its own results
     QString convertingProgress_;
     AudioPlayer player_;
