@@ -65,6 +65,10 @@ FocusScope {
         exportDialog = exportComponent.createObject(overlayHost, {
                                                         "segId": segId
                                                     })
+        exportDialog.choices = Qt.binding(function () {
+            return projectModel.exportChoices
+        })
+        projectModel.loadExportChoices()
         exportDialog.next.connect(function (settings) {
             projectModel.exportSegs(settings)
         })
