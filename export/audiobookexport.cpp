@@ -19,8 +19,8 @@ namespace {
 
 // Under this a sample counts as silence when looking for where a sentence's speech begins (-50 dBFS).
 constexpr float kSilence = 0.00316f;
-// Sample peaks stay this far under the true-peak ceiling: peaks between samples reach higher.
-constexpr double kPeakMarginDb = 1.0;
+// The limiter estimates the peaks between samples; this margin covers what the estimate misses.
+constexpr double kPeakMarginDb = 0.5;
 
 // One output file: which segments it holds and where they are in the export.
 struct OutputPart {

@@ -92,6 +92,55 @@ double LoudnessMeter::truePeakDb() const {
     return 20.0 * std::log10(peak);
 }
 
+namespace {
+
+constexpr int kTaps = 16;
+
+// Windowed-sinc interpolation at a quarter, half and three quarters between two samples: enough to see
+// the peaks between samples that true-peak meters (four times oversampled) report.
+struct Interpolator {
+    float taps[3][kTaps];
+    Interpolator() {
+        for (int f = 0; f < 3; ++f) {
+            const double frac = (f + 1) / 4.0;
+            double sum = 0;
+            for (int k = 0; k < kTaps; ++k) {
+                const double x = (k - (kTaps / 2 - 1)) - frac;
+                const double sinc = std::fabs(x) < 1e-9 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+                const double window = 0.5 + 0.5 * std::cos(M_PI * x / (kTaps / 2));
+                taps[f][k] = static_cast<float>(sinc * window);
+                sum += taps[f][k];
+            }
+            for (float& t : taps[f]) {
+                t = static_cast<float>(t / sum);
+            }
+        }
+    }
+};
+
+// The largest magnitude at sample i and between it and the next; only worked out near the ceiling.
+float peakAround(const std::vector<float>& x, size_t i, float ceiling) {
+    static const Interpolator interp;
+    float peak = std::fabs(x[i]);
+    const size_t next = std::min(i + 1, x.size() - 1);
+    if (std::max(peak, std::fabs(x[next])) < ceiling * 0.5f) {
+        return peak;
+    }
+    for (const auto& taps : interp.taps) {
+        float v = 0;
+        for (int k = 0; k < kTaps; ++k) {
+            const long j = static_cast<long>(i) + k - (kTaps / 2 - 1);
+            if (j >= 0 && j < static_cast<long>(x.size())) {
+                v += taps[k] * x[static_cast<size_t>(j)];
+            }
+        }
+        peak = std::max(peak, std::fabs(v));
+    }
+    return peak;
+}
+
+} // namespace
+
 void limitPeaks(std::vector<float>& samples, float ceiling, int sampleRate) {
     const size_t n = samples.size();
     if (n == 0) {
@@ -103,7 +152,7 @@ void limitPeaks(std::vector<float>& samples, float ceiling, int sampleRate) {
     std::vector<float> need(n);
     bool any = false;
     for (size_t i = 0; i < n; ++i) {
-        const float a = std::fabs(samples[i]);
+        const float a = peakAround(samples, i, ceiling);
         need[i] = a > ceiling ? ceiling / a : 1.0f;
         any = any || a > ceiling;
     }
@@ -127,22 +176,19 @@ void limitPeaks(std::vector<float>& samples, float ceiling, int sampleRate) {
         }
         held[i] = need[window.front()];
     }
-    // Box average of width 2*half+1 centred: each peak lies inside the windows of all averaged minima.
-    double sum = 0;
-    const size_t width = 2 * half + 1;
+    // Averaged over the half-window around each sample (fewer at the ends): every minimum averaged
+    // includes the sample's own need, so the gain never exceeds it.
+    std::vector<double> prefix(n + 1, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        prefix[i + 1] = prefix[i] + held[i];
+    }
     std::vector<float> gain(n);
-    for (size_t i = 0; i < n + half; ++i) {
-        sum += i < n ? held[i] : 1.0;
-        if (i >= width) {
-            sum -= i - width < n ? held[i - width] : 1.0;
-        }
-        if (i >= half) {
-            const size_t c = i - half;
-            const size_t count = std::min(width, i + 1);
-            gain[c] = static_cast<float>((sum + static_cast<double>(width - count)) / width);
-        }
+    for (size_t c = 0; c < n; ++c) {
+        const size_t from = c >= half ? c - half : 0;
+        const size_t to = std::min(n, c + half + 1);
+        gain[c] = static_cast<float>((prefix[to] - prefix[from]) / static_cast<double>(to - from));
     }
     for (size_t i = 0; i < n; ++i) {
-        samples[i] *= std::min(gain[i], need[i]);
+        samples[i] *= gain[i];
     }
 }

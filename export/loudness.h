@@ -38,8 +38,8 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Lowers the gain around every sample above ceiling (linear), with a short look-ahead and release
-// so that the limiting is not heard as distortion.
+// Lowers the gain around every peak above ceiling (linear), the peaks between samples included, with a
+// short look-ahead and release so that the limiting is not heard as distortion.
 void limitPeaks(std::vector<float>& samples, float ceiling, int sampleRate);
 
 double dbToGain(double db);

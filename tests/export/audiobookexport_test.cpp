@@ -366,6 +366,30 @@ TEST_F(AudiobookExportTest, VoicesTwelveDecibelsApartComeOutAlikeAtTheTarget) {
     }
 }
 
+TEST_F(AudiobookExportTest, LoudSpeechWithPeaksStaysUnderTheTruePeakLimit) {
+    // Bursts three times the level of the rest: reaching -16 LUFS needs limiting.
+    ProjectSeg seg;
+    seg.id = 1;
+    seg.text = "One. ";
+    std::vector<int16_t> audio(kRate * 4);
+    for (size_t i = 0; i < audio.size(); ++i) {
+        const double v = std::sin(2 * M_PI * 150 * i / kRate) + 0.5 * std::sin(2 * M_PI * 300 * i / kRate);
+        audio[i] = static_cast<int16_t>(std::lround((i % 11025 < 60 ? 3000.0 : 1000.0) * v));
+    }
+    ASSERT_TRUE(writeTestWav(project_.segWav(1).string(), audio, kRate, 1));
+    segs_.push_back(seg);
+    AudiobookOptions options;
+    options.audioExt = ".wav";
+    options.loudness = LoudnessTarget::Podcast;
+    AudiobookResult result;
+    run(options, &result);
+    ASSERT_TRUE(ctx_.ok) << ctx_.error;
+    const std::vector<int16_t> out = readWavSamples(exported("audio.wav"));
+    double peak = 0;
+    EXPECT_NEAR(loudnessOf(out, 0, out.size(), &peak), -16, 0.5);
+    EXPECT_LE(peak, -1.0);
+}
+
 TEST_F(AudiobookExportTest, StoppedExportLeavesNoFileUnderAFinalName) {
     for (int id = 1; id <= 6; ++id) {
         addSegment(id, {8820}, 0.25, 0, id % 2 ? "Part" : "");
@@ -408,6 +432,32 @@ TEST_F(AudiobookExportTest, ReadAlongPageHoldsEverySentenceWithItsTimes) {
     EXPECT_NE(html.find("<title>Book &amp; Co</title>"), std::string::npos);
     const std::regex span(R"re(<span class="s" data-start="(\d+\.\d\d\d)" data-end="(\d+\.\d\d\d)">)re");
     EXPECT_EQ(std::distance(std::sregex_iterator(html.begin(), html.end(), span), std::sregex_iterator()), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LimitPeaksTest, KeepsEverySampleUnderTheCeilingAndLeavesQuietPartsAlone) {
+    // A tone with short loud bursts, as plosives are in speech.
+    std::vector<float> samples(kRate);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const bool burst = i % 5000 < 40;
+        samples[i] = static_cast<float>((burst ? 0.95 : 0.3) * std::sin(2 * M_PI * 160 * i / kRate));
+    }
+    const std::vector<float> before = samples;
+    const float ceiling = 0.5f;
+    limitPeaks(samples, ceiling, kRate);
+    float peak = 0;
+    for (float v : samples) {
+        peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_LE(peak, ceiling * 1.0001f);
+    EXPECT_GT(peak, 0.45f) << "limited, not attenuated";
+    // Far from the bursts nothing changes.
+    for (size_t i = 1000; i < 4000; ++i) {
+        ASSERT_EQ(samples[i], before[i]) << i;
+    }
 }
 
 } // namespace
