@@ -10,6 +10,10 @@
 
 #include <QGuiApplication>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -113,6 +117,8 @@ int export_command_main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n%s", error.c_str(), kExportUsage);
         return 1;
     }
+    // Standard error is for progress and errors: the encoders' statistics stay out of it.
+    av_log_set_level(AV_LOG_ERROR);
     // The PDF transcript is laid out with Qt's painting classes; off screen, no display is needed.
     if (o.transcript == "pdf" && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
