@@ -354,10 +354,18 @@ void tts_export_audiobook(const TTSProject& project, const std::vector<ProjectSe
 
     // Subtitles and the read-along page, per file.
     std::vector<std::string> files;
+    // A stopped or failed export takes its subtitles and transcript along.
+    const auto discard = [&dir, &files]() {
+        for (const std::string& name : files) {
+            std::error_code ec;
+            tsfsys::remove(dir / fs::u8path(name), ec);
+        }
+    };
     std::vector<ReadAlongPart> readAlong;
     const bool readAlongWanted = options.transcript == "readalong";
     for (const OutputPart& part : parts) {
         if (ctx.cancel) {
+            discard();
             return;
         }
         const std::vector<SubtitleCue> cues =
@@ -367,6 +375,7 @@ void tts_export_audiobook(const TTSProject& project, const std::vector<ProjectSe
         if (options.subtitles == "srt") {
             if (!writeSrt((dir / fs::u8path(stem + ".srt")).u8string(), cues, kTimelineRate, error)) {
                 fail(error);
+                discard();
                 return;
             }
             files.push_back(stem + ".srt");
@@ -375,6 +384,7 @@ void tts_export_audiobook(const TTSProject& project, const std::vector<ProjectSe
             vttName = stem + ".vtt";
             if (!writeVtt((dir / fs::u8path(vttName)).u8string(), cues, kTimelineRate, error)) {
                 fail(error);
+                discard();
                 return;
             }
             files.push_back(vttName);
@@ -392,20 +402,24 @@ void tts_export_audiobook(const TTSProject& project, const std::vector<ProjectSe
         if (!writeReadAlong((dir / "readalong.html").u8string(), options.tags.title, readAlong, kTimelineRate,
                             error)) {
             fail(error);
+            discard();
             return;
         }
         files.push_back("readalong.html");
     } else if (!options.transcript.empty()) {
         if (ctx.cancel) {
+            discard();
             return;
         }
         if (!writeTranscript(options.transcript, segs, voiceOf, dir, options.withSpeaker, files, error)) {
             fail(error);
+            discard();
             return;
         }
     }
     // The audio last: until here a failure or a stop leaves no audio file under its name.
     if (ctx.cancel) {
+        discard();
         return;
     }
     for (OutputPart& part : parts) {

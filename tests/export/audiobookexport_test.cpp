@@ -408,6 +408,15 @@ TEST_F(AudiobookExportTest, StoppedExportLeavesNoFileUnderAFinalName) {
         EXPECT_TRUE(ctx_.ok);
         EXPECT_TRUE(exportedNames().empty()) << exportedNames().front();
     }
+    // Stopped after the last sound, while the subtitles and the page are written: nothing stays either.
+    options.perChapter = false;
+    run(options, nullptr, [this](double fraction) {
+        if (fraction >= 1.0) {
+            ctx_.cancel = true;
+        }
+    });
+    EXPECT_TRUE(ctx_.ok);
+    EXPECT_TRUE(exportedNames().empty()) << exportedNames().front();
 }
 
 TEST_F(AudiobookExportTest, ReadAlongPageHoldsEverySentenceWithItsTimes) {
