@@ -3,6 +3,7 @@
 #include "project/sentencelengths.h"
 #include "project/ttsproject.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>

@@ -120,11 +120,11 @@ TEST_F(ExportCommandTest, ConvertsWhatIsStaleAndWritesTheAudiobook) {
     project.db.segs([](const ProjectSeg& s) { EXPECT_GT(s.converted, 0) << s.id; });
     const CommandRun again =
         runParlona({"--export", QString::fromStdString(projectDir_), "--format", "mp3", "--per-chapter",
-                    "--out", QString::fromStdString(out_ + "/chapters")});
+                    "--transcript", "pdf", "--out", QString::fromStdString(out_ + "/chapters")});
     ASSERT_EQ(again.exitCode, 0) << again.err.constData();
     EXPECT_FALSE(again.err.contains("Converting: 0%")) << again.err.constData();
     EXPECT_EQ(QDir(QString::fromStdString(out_ + "/chapters")).entryList(QDir::Files),
-              (QStringList{"01 Chapter one.mp3", "02 Chapter two.mp3"}));
+              (QStringList{"01 Chapter one.mp3", "02 Chapter two.mp3", "text.pdf"}));
 }
 
 TEST_F(ExportCommandTest, RefusesWhatItCannotDoWithStatusOne) {
