@@ -19,6 +19,8 @@ MySettingForm {
     readonly property var loudnessTypes: ["off", "audiobook", "podcast"]
     // The project's remembered choices and pauses (ProjectModel.exportChoices); applied as they arrive.
     property var choices: ({})
+    // Subtitles, loudness and pauses belong to one-file and per-chapter exports (and to M4B).
+    readonly property bool audiobookPath: audioType.currentIndex === 3 || (segId === 0 && audioMerge.currentIndex !== 0)
 
     signal next(var settings)
     // The dialog goes (after Save, Cancel or a folder chooser left without a folder).
@@ -254,7 +256,7 @@ MySettingForm {
             objectName: "subtitlesRow"
             width: parent.width
             title: qsTr("Subtitles:")
-            visible: dialog.segId === 0 && audioMerge.currentIndex !== 0
+            visible: dialog.audiobookPath
 
             MyComboBox {
                 id: subtitles
@@ -267,6 +269,7 @@ MySettingForm {
         MySettingForm_Item {
             objectName: "loudnessRow"
             width: parent.width
+            visible: dialog.audiobookPath
             title: qsTr("Loudness:")
 
             MyComboBox {
@@ -281,6 +284,7 @@ MySettingForm {
         MySettingForm_Item {
             objectName: "pauseSentenceRow"
             width: parent.width
+            visible: dialog.audiobookPath
             titleWidth: 200
             title: qsTr("Pause after a sentence:")
 
@@ -312,6 +316,7 @@ MySettingForm {
         MySettingForm_Item {
             objectName: "pauseSegmentRow"
             width: parent.width
+            visible: dialog.audiobookPath
             titleWidth: 200
             title: qsTr("Pause after a paragraph:")
 
@@ -343,6 +348,7 @@ MySettingForm {
         MySettingForm_Item {
             objectName: "pauseChapterRow"
             width: parent.width
+            visible: dialog.audiobookPath
             titleWidth: 200
             title: qsTr("Pause around a chapter title:")
 

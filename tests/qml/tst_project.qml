@@ -637,7 +637,11 @@ TestCase {
         var folder = fixture.makeFolder("book")
         dialog.folderChosen(folder)
         waitForRendering(dialog)
-        verify(!item("subtitlesRow", dialog).visible || item("audioMerge", dialog).currentIndex !== 0)
+        // Separate segment files are the segments' own audio: no cues, loudness or pauses to choose.
+        item("audioMerge", dialog).currentIndex = 0
+        verify(!item("subtitlesRow", dialog).visible)
+        verify(!item("loudnessRow", dialog).visible)
+        verify(!item("pauseChapterRow", dialog).visible)
         item("audioType", dialog).currentIndex = 3
         item("audioMerge", dialog).currentIndex = 2
         item("subtitles", dialog).currentIndex = 2
