@@ -6,6 +6,7 @@
 #include "app/terminationsignals.h"
 #include "app/workerlogging.h"
 #include "cli/importcommand.h"
+#include "cli/exportcommand.h"
 #include "common/logging.h"
 #include "common/messageboxcontext.h"
 #include "common/q2str.h"
@@ -35,6 +36,9 @@ const char* const kUsage =
     "Usage: parlona [--help | --version]\n"
     "       parlona --say \"text\" --voice UID[:SPK] [--speed S] [--lexicon FILE.tsv] --out file.wav\n"
     "       parlona --import FILE... [--voice UID[:SPK]] [--speed S] [--lines]\n"
+    "       parlona --export PROJECT_DIR --format wav|mp3|aac|m4b [--per-segment|--per-chapter]\n"
+    "               [--subtitles srt|vtt] [--transcript txt|html|pdf|readalong]\n"
+    "               [--loudness audiobook|podcast|off] --out DIR\n"
     "       parlona --convert   (conversion worker: one request on standard input)\n"
     "       parlona --convert --serve [--idle-exit-ms N] [--voice-memory BYTES] [--threads N]\n"
     "                           (long-lived conversion worker: requests one after another)\n"
@@ -48,7 +52,9 @@ const char* const kUsage =
     "applies a pronunciation lexicon (word<TAB>replacement per line).\n"
     "--import makes one project per file (text, HTML, Markdown, EPUB, DOCX, ODT, PDF) as the File\n"
     "Converter does, wrapped lines joined into paragraphs unless --lines, and prints each project's "
-    "folder.\n";
+    "folder.\n"
+    "--export converts what is stale, then exports the project into DIR: one file (M4B with chapter\n"
+    "marks), one per chapter or one per segment, with subtitles, a transcript and a loudness target.\n";
 
 bool printInfoAndExit(int argc, char* argv[]) {
     if (argc < 2) {
@@ -187,6 +193,9 @@ int startParlona(int argc, char* argv[]) {
     }
     if (argc >= 2 && std::strcmp(argv[1], "--say") == 0) {
         return tts_say_main(argc, argv);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--export") == 0) {
+        return export_command_main(argc, argv);
     }
     if (printInfoAndExit(argc, argv)) {
         return 0;

@@ -5,6 +5,7 @@
 #include "common/savefile.h"
 #include "common/threadutil.h"
 #include "export/printmsgs.h"
+#include "project/projectdb.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -64,8 +65,14 @@ bool tts_export_text_pdf(const std::vector<ProjectSeg>& segs, const TTSVoiceLook
     QList<PrintMsgsItem> items;
     for (const ProjectSeg& seg : segs) {
         const ProjectVoice voice = voiceOf(seg.voice_id);
-        items.append(
-            {str2q(htmlEncode(seg.text)), QStringLiteral("/"), str2q(voice.color), str2q(voice.name)});
+        // A chapter's title heads the bubble of the segment that starts it (alone when it is that text).
+        const std::string heading = chapterHeading(seg);
+        std::string html = htmlEncode(seg.text);
+        if (!heading.empty()) {
+            html = "<p><b>" + htmlEncode(heading) + "</b></p>" +
+                   (trim_text(seg.text) == heading ? std::string() : html);
+        }
+        items.append({str2q(html), QStringLiteral("/"), str2q(voice.color), str2q(voice.name)});
     }
 
     bool ok = false;

@@ -2,6 +2,7 @@
 
 #include "common/savefile.h"
 #include "common/stringformat.h"
+#include "project/projectdb.h"
 #include "res/bubbleimages.h"
 
 #include <QByteArray>
@@ -64,7 +65,22 @@ std::string styleSheet() {
     return css;
 }
 
+size_t utf8Length(const std::string& text) {
+    size_t n = 0;
+    for (const char c : text) {
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }
+    return n;
+}
+
 } // namespace
+
+std::string chapterHeading(const ProjectSeg& seg) {
+    if (!seg.chapter) {
+        return std::string();
+    }
+    return trim_text(seg.chapterTitle.empty() ? seg.text : seg.chapterTitle);
+}
 
 std::string htmlEncode(const std::string& text) {
     std::string out;
@@ -102,6 +118,13 @@ bool tts_export_text_txt(const std::vector<ProjectSeg>& segs, const TTSVoiceLook
                          const std::string& path, bool withSpeaker, std::string& error) {
     std::string text;
     for (const ProjectSeg& seg : segs) {
+        const std::string title = chapterHeading(seg);
+        if (!title.empty()) {
+            text += title + "\n" + std::string(utf8Length(title), '=') + "\n\n";
+            if (trim_text(seg.text) == title) {
+                continue; // the spoken heading is the title itself
+            }
+        }
         text += withSpeaker
                     ? string_format("%s:\n%s\n\n", voiceOf(seg.voice_id).name.c_str(), seg.text.c_str())
                     : string_format("%s\n\n", seg.text.c_str());
@@ -123,6 +146,14 @@ bool tts_export_text_html(const std::vector<ProjectSeg>& segs, const TTSVoiceLoo
     page += styleSheet();
     page += "</style></head><body><div class=\"column\">";
     for (const ProjectSeg& seg : segs) {
+        const std::string heading = chapterHeading(seg);
+        if (!heading.empty()) {
+            page += "<h2 class=\"chapter\" style=\"font-size:16pt;margin:18px 0 6px 0\">" +
+                    htmlEncode(heading) + "</h2>";
+            if (trim_text(seg.text) == heading) {
+                continue;
+            }
+        }
         page += "<div class=\"row-left\"><div class=\"bb1\">";
         if (withSpeaker) {
             const ProjectVoice voice = voiceOf(seg.voice_id);

@@ -10,6 +10,10 @@
 // Gives the project voice of a voice id (an empty record when the id is unknown).
 using TTSVoiceLookup = std::function<ProjectVoice(int voiceId)>;
 
+// The title a segment that starts a chapter shows in transcripts (its own text when it has none); empty
+// for other segments.
+std::string chapterHeading(const ProjectSeg& seg);
+
 // Escapes the HTML specials; a line feed becomes <br/> and a carriage return is dropped.
 std::string htmlEncode(const std::string& text);
 

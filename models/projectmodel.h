@@ -66,7 +66,7 @@ class ProjectModel : public QObject {
     Q_PROPERTY(QVariantMap projSettingInfo READ projSettingInfo WRITE setProjSettingInfo NOTIFY
                    projSettingInfoChanged)
     // The options of this project's last export (the export options map without "seg_id"); empty
-    // before the first.
+    // before the first. loadExportChoices adds the project's pauses.
     Q_PROPERTY(QVariantMap exportChoices READ exportChoices NOTIFY exportChoicesChanged)
 
 public:
@@ -148,6 +148,10 @@ public:
     Q_INVOKABLE void openProjSettingResult(bool res, const QString& name, float srate,
                                            const LocalVoice& voice);
     Q_INVOKABLE void exportSegs(const QVariantMap& settings);
+    // Reads the remembered export choices on the project thread; exportChoices changes when they arrive.
+    Q_INVOKABLE void loadExportChoices();
+    // The options map stored as JSON by an export.
+    static QVariantMap exportChoicesFrom(const std::string& json);
 
     // The conversion worker executable; by default this program itself.
     void setWorkerProgram(const QString& program);
@@ -286,7 +290,6 @@ private:
     void showExported(const QString& folder);
     void cancelExport();
     void rememberExportChoices(const QVariantMap& settings);
-    static QVariantMap exportChoicesFrom(const std::string& json);
 
     std::unique_ptr<ProjectModelBackend, BackendDeleter> backend_; // project and projectThread
     std::unique_ptr<ProjectModelWorkers, WorkersDeleter> workers_; // taskMgr, on a thread of its own

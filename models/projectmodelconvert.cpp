@@ -9,6 +9,7 @@
 #include "common/tsfsys.h"
 #include "models/projectmodelbackend.h"
 #include "models/projectmodelconversion.h"
+#include "project/sentencelengths.h"
 #include "tts/lexicon.h"
 #include "tts/sentencecache.h"
 #include "tts/ttsconverter.h"
@@ -140,6 +141,12 @@ AssembleResult assembleJob(ProjectModelBackend& b, const SegmentPlan& plan) {
         if (!plan.cached[i] && tsfsys::exists(plan.sentenceWavs[i], ec)) {
             cache.store(plan.sentenceKeys[i], plan.sentenceWavs[i]);
         }
+    }
+    // Only for exports' pauses and cues: without the file they fall back to estimated sentence ends.
+    std::string lengthsError;
+    if (!writeSentenceLengths(b.project->segSentenceLengths(plan.segId), sentenceFileLengths(inputs),
+                              lengthsError)) {
+        qCWarning(lcModels) << "cannot keep the sentence lengths:" << lengthsError.c_str();
     }
     tsfsys::removeAll(sentenceDir, ec);
     if (b.version(plan.segId) != plan.version) {

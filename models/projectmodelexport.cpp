@@ -8,11 +8,14 @@
 #include "common/messageboxcontext.h"
 #include "common/q2str.h"
 #include "common/tsfsys.h"
+#include "export/audiobookexport.h"
 #include "export/ttsexport.h"
 #include "models/projectmodelbackend.h"
 #include "models/projectmodelconversion.h"
 #include "project/pathutil.h"
+#include "project/projectdb.h"
 #include "tts/ttsconverter.h"
+#include "tts/ttssentences.h"
 
 #include <QDate>
 #include <QDesktopServices>
@@ -20,14 +23,18 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kAudioTypes[] = {"WAV", "MP3", "AAC"};
-const char* const kTextTypes[] = {".txt", ".pdf", ".html", ".docx"};
+const char* const kAudioTypes[] = {"WAV", "MP3", "AAC", "M4B"};
+const char* const kTextTypes[] = {".txt", ".pdf", ".html", ".docx", "readalong"};
+const char* const kSubtitleTypes[] = {"", "srt", "vtt"};
+const char* const kLoudnessTypes[] = {"", "off", "audiobook", "podcast"};
 
 template <size_t N> bool isOneOf(const QString& value, const char* const (&allowed)[N]) {
     for (const char* item : allowed) {
@@ -48,6 +55,10 @@ struct ExportJob {
     bool withText = false;
     std::string textExt;
     bool withSpeaker = true;
+    // The whole project as one file or one per chapter, with pauses, cues and loudness.
+    bool audiobook = false;
+    AudiobookOptions audiobookOptions;
+    std::optional<ProjectPauses> pauses; // chosen in the dialog; the project's own otherwise
 };
 
 struct ExportResult {
@@ -86,7 +97,8 @@ ExportResult exportJob(ProjectModelBackend& b, const ExportJob& job, TTSExportCo
         r.nothing = true;
         return r;
     }
-    if (job.merge && segs.size() > 1 && !ctx.cancel) {
+    // The audiobook path assembles its own timeline with pauses.
+    if (!job.audiobook && job.merge && segs.size() > 1 && !ctx.cancel) {
         joining(0);
         if (!joinForExport(b, segs, r.error)) {
             return r;
@@ -109,8 +121,23 @@ ExportResult exportJob(ProjectModelBackend& b, const ExportJob& job, TTSExportCo
         auto it = voices.find(voiceId);
         return it == voices.end() ? ProjectVoice() : it->second;
     };
-    tts_export(*b.project, segs, voiceOf, target.string(), job.audioExt, job.merge, job.withText, job.textExt,
-               job.withSpeaker, ctx);
+    if (job.pauses) {
+        setProjectPauses(b.project->db, *job.pauses);
+    }
+    if (job.audiobook) {
+        AudiobookOptions options = job.audiobookOptions;
+        options.pauses = projectPauses(b.project->db);
+        options.tags = projectAudioTags(*b.project);
+        const ExportProgress progress = [&ctx](double fraction) {
+            if (ctx.progress) {
+                ctx.progress(ExportPhase::Audio, static_cast<int>(fraction * 100));
+            }
+        };
+        tts_export_audiobook(*b.project, segs, voiceOf, tts_sentences, target.string(), options, progress, ctx);
+    } else {
+        tts_export(*b.project, segs, voiceOf, target.string(), job.audioExt, job.merge, job.withText,
+                   job.textExt, job.withSpeaker, ctx);
+    }
     if (ctx.cancel) {
         // Stopped: the folder this export made goes, so no file of it stays under a final name.
         tsfsys::removeAll(target, ec);
@@ -123,10 +150,72 @@ ExportResult exportJob(ProjectModelBackend& b, const ExportJob& job, TTSExportCo
     return r;
 }
 
+// A whole-project export of one file or one per chapter takes the audiobook path: the project's pauses,
+// chapter marks, cues and loudness. Separate segment files stay the segments' own audio.
+void addAudiobookChoices(ExportJob& job, const QVariantMap& settings, size_t segCount) {
+    const QVariant sentence = settings.value(QStringLiteral("pause_sentence"));
+    const QVariant segment = settings.value(QStringLiteral("pause_segment"));
+    const QVariant chapter = settings.value(QStringLiteral("pause_chapter"));
+    if (sentence.isValid() && segment.isValid() && chapter.isValid()) {
+        const auto clamp = [](const QVariant& v) { return std::clamp(v.toInt(), 0, kMaxPauseMs); };
+        job.pauses = ProjectPauses{clamp(sentence), clamp(segment), clamp(chapter)};
+    }
+    const bool perChapter = settings.value(QStringLiteral("per_chapter")).toBool();
+    const bool wholeProject = settings.value(QStringLiteral("seg_id")).toInt() == 0 && segCount > 1;
+    job.audiobook = job.audioExt == ".m4b" || (wholeProject && (job.merge || perChapter));
+    if (!job.audiobook) {
+        if (job.textExt == "readalong") {
+            job.textExt = ".html"; // separate segment files have no one timeline to read along with
+        }
+        return;
+    }
+    AudiobookOptions& o = job.audiobookOptions;
+    o.audioExt = job.audioExt;
+    o.perChapter = wholeProject && perChapter;
+    o.subtitles = q2str(settings.value(QStringLiteral("subtitles")).toString());
+    if (!parseLoudnessTarget(q2str(settings.value(QStringLiteral("loudness")).toString()), o.loudness)) {
+        o.loudness = LoudnessTarget::Off;
+    }
+    if (job.withText) {
+        o.transcript = job.textExt == "readalong" ? "readalong" : job.textExt.substr(1);
+        if (o.transcript != "readalong" && o.transcript != "html" && o.transcript != "pdf") {
+            o.transcript = "txt";
+        }
+    }
+    o.withSpeaker = job.withSpeaker;
+}
+
+// The last export's options with the project's pauses, which play-all uses too.
+QVariantMap readExportChoices(ProjectDb& db) {
+    std::string json;
+    QVariantMap choices;
+    if (db.info(kExportChoicesKey, json)) {
+        choices = ProjectModel::exportChoicesFrom(json);
+    }
+    const ProjectPauses pauses = projectPauses(db);
+    choices.insert(QStringLiteral("pause_sentence"), pauses.sentenceMs);
+    choices.insert(QStringLiteral("pause_segment"), pauses.segmentMs);
+    choices.insert(QStringLiteral("pause_chapter"), pauses.chapterMs);
+    return choices;
+}
+
 } // namespace
 
 QVariantMap ProjectModel::exportChoicesFrom(const std::string& json) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(json)).toVariant().toMap();
+}
+
+void ProjectModel::loadExportChoices() {
+    if (closeRequested_) {
+        return;
+    }
+    backend_->job([](ProjectModelBackend& b) { return readExportChoices(b.project->db); },
+                  [this](const QVariantMap& choices) {
+                      if (exportChoices_ != choices) {
+                          exportChoices_ = choices;
+                          emit exportChoicesChanged();
+                      }
+                  });
 }
 
 void ProjectModel::exportSegs(const QVariantMap& settings) {
@@ -146,6 +235,9 @@ void ProjectModel::exportSegs(const QVariantMap& settings) {
         refusal = tr("Unknown audio format: %1").arg(richText(audioType));
     } else if (withText && !isOneOf(textType, kTextTypes)) {
         refusal = tr("Unknown text format: %1").arg(richText(textType));
+    } else if (!isOneOf(settings.value(QStringLiteral("subtitles")).toString(), kSubtitleTypes) ||
+               !isOneOf(settings.value(QStringLiteral("loudness")).toString(), kLoudnessTypes)) {
+        refusal = tr("Unknown subtitle or loudness choice.");
     } else if (segId != 0 && rowOf(segId) < 0) {
         refusal = tr("The segment to export no longer exists.");
     } else if (segId == 0 && segs_.empty()) {
@@ -199,6 +291,7 @@ void ProjectModel::startExport(const std::vector<ProjectSeg>& segs, const QVaria
     job.withText = settings.value(QStringLiteral("with_text")).toBool();
     job.textExt = q2str(settings.value(QStringLiteral("text_type")).toString());
     job.withSpeaker = settings.value(QStringLiteral("with_speaker")).toBool();
+    addAudiobookChoices(job, settings, segs.size());
     const std::shared_ptr<TTSExportContext> ctx = std::make_shared<TTSExportContext>();
     exportCtx_ = ctx;
     const bool encoded = job.audioExt != ".wav";

@@ -115,6 +115,10 @@ fs::path TTSProject::segWav(int segId) const {
     return audioDir() / string_format("seg%d.wav", segId);
 }
 
+fs::path TTSProject::segSentenceLengths(int segId) const {
+    return audioDir() / string_format("seg%d.sentences", segId);
+}
+
 fs::path TTSProject::segSentencesDir(int segId) const {
     return ensureDir(audioDir() / string_format("seg%d-sentences", segId));
 }
@@ -138,6 +142,7 @@ void TTSProject::removeSegWav(int segId) const {
     }
     tsfsys::remove(dir / "audio.wav", ec);
     tsfsys::remove(dir / string_format("seg%d.wav", segId), ec);
+    tsfsys::remove(dir / string_format("seg%d.sentences", segId), ec);
     tsfsys::removeAll(dir / string_format("seg%d-sentences", segId), ec);
 }
 

@@ -36,6 +36,8 @@ public:
     std::filesystem::path wavPath() const;
     // F/audio/seg<id>.wav
     std::filesystem::path segWav(int segId) const;
+    // F/audio/seg<id>.sentences: the sample count of each sentence in segWav (sentencelengths.h).
+    std::filesystem::path segSentenceLengths(int segId) const;
     // F/audio/seg<id>-sentences, created when missing.
     std::filesystem::path segSentencesDir(int segId) const;
     // F/audio/seg<id>-sentences/<n>.wav

@@ -16,7 +16,14 @@ MySettingForm {
     property var choices: ({})
     property var folderChooser: null
     property bool closing: false
-    readonly property var textTypes: [".txt", ".pdf", ".html"]
+    readonly property var textTypes: [".txt", ".pdf", ".html", "readalong"]
+    readonly property var audioTypes: ["WAV", "MP3", "AAC", "M4B"]
+    readonly property var subtitleTypes: ["", "srt", "vtt"]
+    readonly property var loudnessTypes: ["off", "audiobook", "podcast"]
+    // The project's remembered choices and pauses (ProjectModel.exportChoices); applied as they arrive.
+    property var choices: ({})
+    // Subtitles, loudness and pauses belong to one-file and per-chapter exports (and to M4B).
+    readonly property bool audiobookPath: audioType.currentIndex === 3 || (segId === 0 && audioMerge.currentIndex !== 0)
 
     signal next(var settings)
     // The dialog goes (after Save, Cancel or a folder chooser left without a folder).
@@ -95,12 +102,47 @@ MySettingForm {
             "seg_id": segId,
             "save_url": saveUrl.toString(),
             "audio_type": audioType.currentText,
-            "audio_merge": segId === 0 ? audioMerge.currentIndex : 1,
+            "audio_merge": segId === 0 ? Math.min(audioMerge.currentIndex, 1) : 1,
+            "per_chapter": segId === 0 && audioMerge.currentIndex === 2,
             "with_text": withText.checked,
             "text_type": textTypes[textType.currentIndex],
-            "with_speaker": withSpeaker.checked
+            "with_speaker": withSpeaker.checked,
+            "subtitles": subtitleTypes[subtitles.currentIndex],
+            "loudness": loudnessTypes[loudness.currentIndex],
+            "pause_sentence": Math.round(pauseSentence.value * 1000),
+            "pause_segment": Math.round(pauseSegment.value * 1000),
+            "pause_chapter": Math.round(pauseChapter.value * 1000)
         }
     }
+
+    function applyChoices() {
+        var c = choices || {}
+        function pick(list, value, combo) {
+            var i = list.indexOf(value)
+            if (i >= 0)
+                combo.currentIndex = i
+        }
+        pick(audioTypes, c.audio_type, audioType)
+        if (c.per_chapter === "true" || c.per_chapter === true)
+            audioMerge.currentIndex = 2
+        else if (c.audio_merge !== undefined)
+            audioMerge.currentIndex = Number(c.audio_merge) ? 1 : 0
+        pick(subtitleTypes, c.subtitles, subtitles)
+        pick(loudnessTypes, c.loudness, loudness)
+        pick(textTypes, c.text_type, textType)
+        if (c.with_text !== undefined)
+            withText.checked = c.with_text === "true" || c.with_text === true
+        if (c.with_speaker !== undefined)
+            withSpeaker.checked = c.with_speaker === "true" || c.with_speaker === true
+        if (c.pause_sentence !== undefined)
+            pauseSentence.value = c.pause_sentence / 1000
+        if (c.pause_segment !== undefined)
+            pauseSegment.value = c.pause_segment / 1000
+        if (c.pause_chapter !== undefined)
+            pauseChapter.value = c.pause_chapter / 1000
+    }
+
+    onChoicesChanged: applyChoices()
 
     function save() {
         if (!visible || closing)
@@ -120,7 +162,7 @@ MySettingForm {
     objectName: "exportSetting"
     title: qsTr("IDS_TITLE_EXPORT_SETTING")
     okText: qsTr("Save")
-    winSize: Qt.size(520, 500)
+    winSize: Qt.size(580, 580)
     visible: false
     onClosePressed: close()
     onOkPressed: save()
@@ -178,15 +220,16 @@ MySettingForm {
 
                     objectName: "audioType"
                     width: 90
-                    model: ["WAV", "MP3", "AAC"]
+                    model: dialog.audioTypes
                 }
                 MyComboBox {
                     id: audioMerge
 
                     objectName: "audioMerge"
-                    width: 210
+                    width: 250
                     visible: dialog.segId === 0
-                    model: [qsTr("Separated audio files"), qsTr("Combine into one audio")]
+                    model: [qsTr("Separated audio files"), qsTr("Combine into one audio"),
+                        qsTr("One audio file per chapter")]
                     currentIndex: 1
                 }
             }
@@ -209,10 +252,11 @@ MySettingForm {
                     id: textType
 
                     objectName: "textType"
-                    width: 200
+                    width: 230
                     enabled: withText.checked
                     opacity: enabled ? 1 : 0.5
-                    model: [qsTr("Text Files(*.txt)"), qsTr("PDF Files(*.pdf)"), qsTr("HTML Files(*.html)")]
+                    model: [qsTr("Text Files(*.txt)"), qsTr("PDF Files(*.pdf)"), qsTr("HTML Files(*.html)"),
+                        qsTr("Read-along page (*.html)")]
                 }
             }
         }
@@ -227,6 +271,131 @@ MySettingForm {
 
                 objectName: "withSpeaker"
                 checked: true
+            }
+        }
+            MySettingForm_Item {
+            objectName: "subtitlesRow"
+            width: parent.width
+            title: qsTr("Subtitles:")
+            visible: dialog.audiobookPath
+
+            MyComboBox {
+                id: subtitles
+
+                objectName: "subtitles"
+                width: 250
+                model: [qsTr("None"), qsTr("SRT, one cue per sentence"), qsTr("WebVTT, one cue per sentence")]
+            }
+        }
+        MySettingForm_Item {
+            objectName: "loudnessRow"
+            width: parent.width
+            visible: dialog.audiobookPath
+            title: qsTr("Loudness:")
+
+            MyComboBox {
+                id: loudness
+
+                objectName: "loudness"
+                width: 250
+                model: [qsTr("Off"), qsTr("Audiobook (\u221218 LUFS, \u22123 dBTP)"),
+                    qsTr("Podcast (\u221216 LUFS, \u22121 dBTP)")]
+            }
+        }
+        MySettingForm_Item {
+            objectName: "pauseSentenceRow"
+            width: parent.width
+            visible: dialog.audiobookPath
+            titleWidth: 200
+            title: qsTr("Pause after a sentence:")
+
+            Row {
+                spacing: 10
+
+                ScaleSlider {
+                    id: pauseSentence
+
+                    objectName: "pauseSentence"
+                    width: 200
+                    anchors.verticalCenter: parent.verticalCenter
+                    from: 0
+                    to: 3
+                    stepSize: 0.05
+                    snapMode: Slider.SnapAlways
+                    value: 0.3
+                }
+                Text {
+                    width: 50
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("%1 s").arg(pauseSentence.value.toFixed(2))
+                    color: TEXTCOLOR_MAIN2
+                    font.family: FONTFAMILY_MAIN
+                    font.pixelSize: FONTSIZE_DEF
+                }
+            }
+        }
+        MySettingForm_Item {
+            objectName: "pauseSegmentRow"
+            width: parent.width
+            visible: dialog.audiobookPath
+            titleWidth: 200
+            title: qsTr("Pause after a paragraph:")
+
+            Row {
+                spacing: 10
+
+                ScaleSlider {
+                    id: pauseSegment
+
+                    objectName: "pauseSegment"
+                    width: 200
+                    anchors.verticalCenter: parent.verticalCenter
+                    from: 0
+                    to: 3
+                    stepSize: 0.05
+                    snapMode: Slider.SnapAlways
+                    value: 0.7
+                }
+                Text {
+                    width: 50
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("%1 s").arg(pauseSegment.value.toFixed(2))
+                    color: TEXTCOLOR_MAIN2
+                    font.family: FONTFAMILY_MAIN
+                    font.pixelSize: FONTSIZE_DEF
+                }
+            }
+        }
+        MySettingForm_Item {
+            objectName: "pauseChapterRow"
+            width: parent.width
+            visible: dialog.audiobookPath
+            titleWidth: 200
+            title: qsTr("Pause around a chapter title:")
+
+            Row {
+                spacing: 10
+
+                ScaleSlider {
+                    id: pauseChapter
+
+                    objectName: "pauseChapter"
+                    width: 200
+                    anchors.verticalCenter: parent.verticalCenter
+                    from: 0
+                    to: 5
+                    stepSize: 0.05
+                    snapMode: Slider.SnapAlways
+                    value: 2.0
+                }
+                Text {
+                    width: 50
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("%1 s").arg(pauseChapter.value.toFixed(2))
+                    color: TEXTCOLOR_MAIN2
+                    font.family: FONTFAMILY_MAIN
+                    font.pixelSize: FONTSIZE_DEF
+                }
             }
         }
     }

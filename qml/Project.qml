@@ -73,6 +73,10 @@ FocusScope {
                                                         "segId": segId,
                                                         "choices": projectModel.exportChoices
                                                     })
+        exportDialog.choices = Qt.binding(function () {
+            return projectModel.exportChoices
+        })
+        projectModel.loadExportChoices()
         exportDialog.next.connect(function (settings) {
             projectModel.exportSegs(settings)
         })

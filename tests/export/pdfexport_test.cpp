@@ -184,3 +184,16 @@ TEST_F(PdfExportTest, UnwritableFileIsReported) {
 }
 
 } // namespace
+
+TEST_F(PdfExportTest, ChapterTitlesHeadTheirSegments) {
+    std::vector<ProjectSeg> segs = segments(3, 1);
+    segs[0].chapter = true;
+    segs[0].text = "Chapter One";
+    segs[2].chapter = true;
+    segs[2].chapterTitle = "The <Second>";
+    std::string error;
+    ASSERT_TRUE(tts_export_text_pdf(segs, voiceOf, file("text.pdf"), false, error)) << error;
+    const auto pages = pageLines(file("text.pdf"));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], (QStringList{"Chapter One", "seg2 line1", "The <Second>", "seg3 line1", "1"}));
+}

@@ -183,3 +183,25 @@ TEST(BubbleImagesTest, ResourceImagesHaveTheirSizesAndFills) {
 }
 
 } // namespace
+
+// A chapter's title heads its segment; a segment that is only its spoken title shows as the heading alone.
+TEST_F(TextExportTest, TranscriptsShowChapterTitles) {
+    std::vector<ProjectSeg> segs = {seg(1, 0, "Chapter One"), seg(2, 0, "It begins."),
+                                    seg(3, 0, u8"Ünder way.")};
+    segs[0].chapter = true;
+    segs[2].chapter = true;
+    segs[2].chapterTitle = u8"Zwëi <&>";
+    std::string error;
+    ASSERT_TRUE(tts_export_text_txt(segs, voiceOf, file("book.txt"), false, error)) << error;
+    EXPECT_EQ(readFileBytes(file("book.txt")), u8"Chapter One\n===========\n\nIt begins.\n\n"
+                                               u8"Zwëi <&>\n========\n\nÜnder way.\n\n");
+    ASSERT_TRUE(tts_export_text_html(segs, voiceOf, file("book.html"), false, error)) << error;
+    const std::string html = readFileBytes(file("book.html"));
+    const size_t first = html.find(">Chapter One</h2>");
+    const size_t second = html.find(u8">Zwëi &lt;&amp;&gt;</h2>");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(html.find("It begins."), second);
+    EXPECT_GT(html.find(u8"Ünder way."), second);
+    EXPECT_EQ(html.find("Chapter One", first + 12), std::string::npos) << "the title segment is not repeated";
+}

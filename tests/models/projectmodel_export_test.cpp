@@ -2,6 +2,7 @@
 // files written, and what a segment without text contributes.
 #include "tests/models/projectmodel_fixture.h"
 
+#include "project/ttsproject.h"
 #include "tests/support/eventloop.h"
 #include "tests/support/testaudio.h"
 
@@ -356,3 +357,41 @@ TEST_F(ProjectModelExportTest, TheLastExportsChoicesAreKeptWithTheProject) {
 }
 
 #include "projectmodel_export_test.moc"
+
+TEST_F(ProjectModelExportTest, AudiobookChoicesReachTheFilesAndAreRememberedWithThePauses) {
+    const std::string folder =
+        makeProject({"Chapter one", "It begins. It goes on.", "Chapter two", "It ends."});
+    {
+        TTSProject project;
+        ASSERT_TRUE(project.open(folder));
+        std::vector<int> ids;
+        project.db.segs([&ids](const ProjectSeg& s) { ids.push_back(s.id); });
+        ASSERT_EQ(ids.size(), 4u);
+        ASSERT_TRUE(project.db.setChapter(ids[0], true, "Chapter one"));
+        ASSERT_TRUE(project.db.setChapter(ids[2], true, "Chapter two"));
+    }
+    ASSERT_TRUE(openModel(folder));
+    QVariantMap settings = options(0, "M4B", 1, true, "readalong");
+    settings["per_chapter"] = true;
+    settings["subtitles"] = "srt";
+    settings["loudness"] = "podcast";
+    settings["pause_sentence"] = 100;
+    settings["pause_segment"] = 400;
+    settings["pause_chapter"] = 1200;
+    EXPECT_EQ(exportWith(settings), exported());
+    EXPECT_EQ(filesIn(dated()),
+              (std::vector<std::string>{"01 Chapter one.m4a", "01 Chapter one.srt", "01 Chapter one.vtt",
+                                        "02 Chapter two.m4a", "02 Chapter two.srt", "02 Chapter two.vtt",
+                                        "readalong.html"}));
+
+    QSignalSpy changed(model_.get(), &ProjectModel::exportChoicesChanged);
+    model_->loadExportChoices();
+    ASSERT_TRUE(changed.wait(10000));
+    const QVariantMap choices = model_->exportChoices();
+    for (const char* key : {"audio_type", "per_chapter", "subtitles", "loudness", "text_type"}) {
+        EXPECT_EQ(choices.value(key).toString(), settings.value(key).toString()) << key;
+    }
+    EXPECT_EQ(choices.value("pause_sentence").toInt(), 100);
+    EXPECT_EQ(choices.value("pause_segment").toInt(), 400);
+    EXPECT_EQ(choices.value("pause_chapter").toInt(), 1200);
+}

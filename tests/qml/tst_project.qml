@@ -651,9 +651,15 @@ TestCase {
                     "save_url": folder.toString(),
                     "audio_type": "MP3",
                     "audio_merge": 1,
+                    "per_chapter": false,
                     "with_text": true,
                     "text_type": ".html",
-                    "with_speaker": true
+                    "with_speaker": true,
+                    "subtitles": "",
+                    "loudness": "off",
+                    "pause_sentence": 300,
+                    "pause_segment": 700,
+                    "pause_chapter": 2000
                 })
         tryCompare(p, "exportDialog", null)
         tryVerify(function () {
@@ -677,6 +683,54 @@ TestCase {
         compare(item("audioMerge", dialog).currentIndex, 1)
         verify(item("withText", dialog).checked)
         compare(item("textType", dialog).currentIndex, 2)
+        mouseClick(item("formCancel", dialog))
+        tryCompare(p, "exportDialog", null)
+    }
+
+    // The audiobook choices: one file per chapter, subtitles, loudness and pauses, remembered per project.
+    function test_exportDialogRemembersTheAudiobookChoices() {
+        var p = openProject(["one", "two"])
+        var dialog = openExport(function () {
+            mouseClick(item("exportButton", p))
+        })
+        var folder = fixture.makeFolder("book")
+        dialog.folderChosen(folder)
+        waitForRendering(dialog)
+        // Separate segment files are the segments' own audio: no cues, loudness or pauses to choose.
+        item("audioMerge", dialog).currentIndex = 0
+        verify(!item("subtitlesRow", dialog).visible)
+        verify(!item("loudnessRow", dialog).visible)
+        verify(!item("pauseChapterRow", dialog).visible)
+        item("audioType", dialog).currentIndex = 3
+        item("audioMerge", dialog).currentIndex = 2
+        item("subtitles", dialog).currentIndex = 2
+        item("loudness", dialog).currentIndex = 1
+        item("pauseSentence", dialog).value = 0.5
+        item("pauseChapter", dialog).value = 3
+        var options = dialog.options()
+        compare(options["audio_type"], "M4B")
+        compare(options["per_chapter"], true)
+        compare(options["subtitles"], "vtt")
+        compare(options["loudness"], "audiobook")
+        compare(options["pause_sentence"], 500)
+        compare(options["pause_chapter"], 3000)
+        mouseClick(item("formOk", dialog))
+        tryCompare(p, "exportDialog", null)
+        tryVerify(function () {
+            return win.msgPresenter.boxes.length === 1
+        }, 60000)
+        compare(win.msgPresenter.boxes[0].request.msg, "Export completed!")
+        pressBox(0)
+        dialog = openExport(function () {
+            mouseClick(item("exportButton", p))
+        })
+        dialog.folderChosen(folder)
+        tryCompare(item("audioType", dialog), "currentText", "M4B")
+        compare(item("audioMerge", dialog).currentIndex, 2)
+        compare(item("subtitles", dialog).currentIndex, 2)
+        compare(item("loudness", dialog).currentIndex, 1)
+        compare(item("pauseSentence", dialog).value, 0.5)
+        compare(item("pauseChapter", dialog).value, 3)
         mouseClick(item("formCancel", dialog))
         tryCompare(p, "exportDialog", null)
     }
