@@ -4,10 +4,13 @@
 #include "app/runguard.h"
 #include "app/terminationsignals.h"
 #include "app/workerlogging.h"
+#include "cli/audiobookcommand.h"
+#include "cli/convertproject.h"
 #include "common/logging.h"
 #include "common/messageboxcontext.h"
 #include "common/q2str.h"
 #include "common/qt_osdirs.h"
+#include "models/fileimport.h"
 #include "models/productinfo.h"
 #include "tts/ttssay.h"
 #include "tts/ttsworker.h"
@@ -32,10 +35,17 @@ const char* const kUsage =
     "       parlona --convert   (conversion worker: one request on standard input)\n"
     "       parlona --convert --serve [--idle-exit-ms N] [--voice-memory BYTES] [--threads N]\n"
     "                           (long-lived conversion worker: requests one after another)\n"
+    "       parlona --convert-project DIR [--voices-dir DIR] [--workers N]\n"
+    "       parlona --audiobook INPUT... --voice UID[:SPK] [--speed S] [--format m4b|mp3]\n"
+    "                           [--out DIR] [--projects DIR] [--voices-dir DIR] [--workers N]\n"
     "\n"
     "Without arguments the interface starts; only one interface runs per user.\n"
     "--say speaks the text with an installed voice into a WAV file, through the same conversion\n"
-    "workers as the interface.\n";
+    "workers as the interface.\n"
+    "--convert-project converts what is stale in a project; --audiobook imports each book (.txt,\n"
+    ".html) into a project kept under --projects (default OUT/parlona-projects), converts what is\n"
+    "missing and exports OUT/<book>.m4b or .mp3. Workers: --workers, else SLURM_CPUS_PER_TASK, else\n"
+    "what the machine allows. The voice store: --voices-dir or PARLONA_VOICES_DIR (read only).\n";
 
 bool printInfoAndExit(int argc, char* argv[]) {
     if (argc < 2) {
@@ -130,6 +140,12 @@ int startParlona(int argc, char* argv[]) {
     }
     if (argc >= 2 && std::strcmp(argv[1], "--say") == 0) {
         return tts_say_main(argc, argv);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--convert-project") == 0) {
+        return convertProjectMain(argc, argv);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--audiobook") == 0) {
+        return audiobookMain(argc, argv, importTextBook);
     }
     if (printInfoAndExit(argc, argv)) {
         return 0;

@@ -5,6 +5,7 @@
 #include "models/projectfolders.h"
 #include "models/textimport.h"
 #include "project/ttsproject.h"
+#include "voices/localvoices.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -80,7 +81,43 @@ QString importFile(const QUrl& url, const QVariant& voice, float srate, QString&
     return QString();
 }
 
+// The reason in English, for a command's standard error where no translation is installed.
+std::string readFailureText(const TextImportResult& read) {
+    switch (read.error) {
+    case TextImportError::None:
+        break;
+    case TextImportError::NotLocal:
+    case TextImportError::NotRegular:
+        return "It is not a regular file.";
+    case TextImportError::Unreadable:
+        return "It cannot be read: " + q2str(read.detail);
+    case TextImportError::TooLarge:
+        return "It is too large (" + q2str(read.detail) + " bytes).";
+    case TextImportError::NotText:
+        return "It is not text in a known encoding.";
+    }
+    return std::string();
+}
+
 } // namespace
+
+bool importTextBook(const std::string& book, const std::filesystem::path& folder, const LocalVoice& voice,
+                    float speed, std::string& error) {
+    const TextImportResult read = readImportFile(str2q(book));
+    if (read.error != TextImportError::None) {
+        error = readFailureText(read);
+        return false;
+    }
+    {
+        TTSProject project;
+        if (!project.create(folder, std::filesystem::u8path(book).filename().u8string(),
+                            projectVoiceFrom(voice), speed)) {
+            error = project.lastError();
+            return false;
+        }
+    }
+    return storeText(str2q(folder.u8string()), read.text, error);
+}
 
 ImportOutcome importFiles(const QList<QUrl>& urls, const QVariant& voice, float srate,
                           const std::atomic<bool>& stop) {

@@ -8,6 +8,10 @@
 #include <QVariant>
 
 #include <atomic>
+#include <filesystem>
+#include <string>
+
+struct LocalVoice;
 
 struct ImportOutcome {
     QString error;    // empty when every file was imported; names the file that stopped the import
@@ -19,3 +23,8 @@ struct ImportOutcome {
 // the first failure, or before the next file once `stop` is set. A file that fails leaves no project.
 ImportOutcome importFiles(const QList<QUrl>& urls, const QVariant& voice, float srate,
                           const std::atomic<bool>& stop);
+
+// The headless audiobook's import of a .txt or .html book: a new project in `folder` (which must not
+// exist yet) named after the file, speaking with the voice at the speed. False with an English `error`.
+bool importTextBook(const std::string& book, const std::filesystem::path& folder, const LocalVoice& voice,
+                    float speed, std::string& error);
