@@ -4,8 +4,8 @@
 #   A  one task with two CPUs converting the eight books one after another (two workers)
 #   B  an array of eight tasks with one CPU each (submit-library --cpus 1: two run at a time)
 #   C  one after the other without Slurm, one worker per book
-# Then the figures a cluster plan needs: the largest resident set of one conversion with one worker,
-# the voice's size, the audio per book and the bytes each book leaves in its project and its output.
+# Then the figures a cluster plan needs: the CPU time and the largest resident set of C, the voice's
+# size, the audio per book and the bytes each book leaves in its project and its output.
 #   bash bench/cluster/library_bench.sh build/bin/parlona [SENTENCES_PER_BOOK]   (as root)
 set -euo pipefail
 parlona=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -19,6 +19,7 @@ cleanup() { "$tools/local-slurm" stop "$work/slurm" || true; rm -rf "$work"; }
 trap cleanup EXIT
 mkdir -p "$work/slurm" "$work/books"
 eval "$("$tools/local-slurm" start "$work/slurm")"
+load_start=$(cut -d" " -f1-3 /proc/loadavg)
 /usr/bin/python3 "$source_dir/tools/voicegen/voicegen.py" --voices-dir "$work/voices" --uid bench-voice --bench \
   >/dev/null
 
@@ -51,19 +52,18 @@ wait_jobs
 b=$(elapsed "$start" "$(now)")
 grep -q "^8 of 8 books converted" "$work/b/library-summary.txt" || { cat "$work/b/library-summary.txt"; exit 1; }
 
-# C: one after the other, one worker, no scheduler.
-start=$(now)
-for book in "${books[@]}"; do
-  "$parlona" --audiobook "$book" "${common[@]}" --out "$work/c" --workers 1 >/dev/null 2>&1
-done
-c=$(elapsed "$start" "$(now)")
-
-# One book with one worker: wall time and the largest resident set (the command or its worker).
-read -r one rss < <(/usr/bin/python3 - "$parlona" "${books[0]}" "${common[@]}" --out "$work/d" --workers 1 <<'PY'
+# C: one after the other, one worker, no scheduler; with the CPU time and the largest resident set (the
+# command or its worker) of the whole series.
+read -r c cpu rss < <(/usr/bin/python3 - "$parlona" "$work/c" "${common[@]}" -- "${books[@]}" <<'PY'
 import resource, subprocess, sys, time
+split = sys.argv.index("--")
+parlona, out, options, books = sys.argv[1], sys.argv[2], sys.argv[3:split], sys.argv[split + 1:]
 start = time.time()
-subprocess.run([sys.argv[1], "--audiobook"] + sys.argv[2:], check=True, capture_output=True)
-print("%.1f %d" % (time.time() - start, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024))
+for book in books:
+    subprocess.run([parlona, "--audiobook", book] + options + ["--out", out, "--workers", "1"], check=True,
+                   capture_output=True)
+usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+print("%.1f %.1f %d" % (time.time() - start, usage.ru_utime + usage.ru_stime, usage.ru_maxrss // 1024))
 PY
 )
 
@@ -71,11 +71,10 @@ audio=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/c/book
 voice_bytes=$(du -sb "$work/voices/bench-voice" | cut -f1)
 project_bytes=$(du -sb "$work/c/parlona-projects" | cut -f1)
 output_bytes=$(du -cb "$work"/c/*.mp3 | tail -n 1 | cut -f1)
-echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average at the start: $load_start, at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "books: 8 x $sentences sentences, ${audio} s of audio each"
 echo "A  one task, 2 CPUs:            ${a} s"
 echo "B  array, 8 tasks x 1 CPU:      ${b} s"
-echo "C  one after the other, 1 CPU:  ${c} s"
-echo "one book, one worker:           ${one} s, largest resident set ${rss} MiB"
+echo "C  one after the other, 1 CPU:  ${c} s, ${cpu} s of CPU, largest resident set ${rss} MiB"
 echo "voice on disk:                  $((voice_bytes / 1048576)) MiB"
 echo "per book: project $((project_bytes / 8 / 1024)) KiB, output $((output_bytes / 8 / 1024)) KiB"

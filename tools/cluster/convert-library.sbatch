@@ -38,10 +38,11 @@ stdout_file=$status_dir/$index.out
 stderr_file=$status_dir/$index.err
 echo "book: $book" >&2
 echo "host: $(hostname), cpus: ${SLURM_CPUS_PER_TASK:-1}" >&2
+# Progress reaches the task's log as it comes; the summary line follows at the end.
 "$parlona" --audiobook "$book" --out "$out" --workers "${SLURM_CPUS_PER_TASK:-1}" "$@" \
-  > >(tee "$stdout_file") 2> >(tee "$stderr_file" >&2)
-rc=$?
-wait # for the tee processes, so the files are complete
+  2>&1 >"$stdout_file" | tee "$stderr_file" >&2
+rc=${PIPESTATUS[0]}
+cat "$stdout_file"
 
 if [ $rc -eq 0 ]; then
   record "$(printf 'ok\t%s' "$book")"
