@@ -37,7 +37,7 @@ const char* const kUsage =
     "                           (long-lived conversion worker: requests one after another)\n"
     "       parlona --convert-project DIR [--voices-dir DIR] [--workers N]\n"
     "       parlona --audiobook INPUT... --voice UID[:SPK] [--speed S] [--format m4b|mp3]\n"
-    "                           [--out DIR] [--projects DIR] [--voices-dir DIR] [--workers N]\n"
+    "                           --out DIR [--projects DIR] [--voices-dir DIR] [--workers N]\n"
     "\n"
     "Without arguments the interface starts; only one interface runs per user.\n"
     "--say speaks the text with an installed voice into a WAV file, through the same conversion\n"

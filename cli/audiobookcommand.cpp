@@ -28,7 +28,7 @@ namespace {
 
 const char* const kUsage =
     "Usage: parlona --audiobook INPUT... --voice UID[:SPK] [--speed S] [--format m4b|mp3]\n"
-    "                [--out DIR] [--projects DIR] [--voices-dir DIR] [--workers N]\n";
+    "                --out DIR [--projects DIR] [--voices-dir DIR] [--workers N]\n";
 
 // The project remembers which file it was made from, so a changed book is imported afresh.
 const char kSourceKey[] = "audiobook_source";
@@ -39,7 +39,7 @@ struct AudiobookOptions {
     int spk = 0;
     float speed = 1.0f;
     std::string format = "m4b";
-    std::string out = ".";
+    std::string out;
     std::string projects; // empty: OUT/parlona-projects
     int workers = 0;
 };
@@ -106,8 +106,8 @@ bool parseArgs(int argc, char* argv[], AudiobookOptions& o, std::string& error) 
             return false;
         }
     }
-    if (o.books.empty() || !haveVoice) {
-        error = "--audiobook needs at least one book and --voice.";
+    if (o.books.empty() || !haveVoice || o.out.empty()) {
+        error = "--audiobook needs at least one book, --voice and --out.";
         return false;
     }
     return true;

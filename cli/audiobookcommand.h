@@ -1,5 +1,5 @@
 #pragma once
-// `parlona --audiobook INPUT... --voice UID[:SPK] [--speed S] [--format m4b|mp3] [--out DIR]
+// `parlona --audiobook INPUT... --voice UID[:SPK] [--speed S] [--format m4b|mp3] --out DIR
 // [--projects DIR] [--voices-dir DIR] [--workers N]`: each book in three steps, headless. The import
 // makes a project of the book in a projects folder the command names and keeps; the conversion converts
 // what is stale in it; the export writes OUT/<book name>.<format>. A re-run after a crash or a cancelled

@@ -142,7 +142,7 @@ TEST_F(AudiobookTest, BadRequestsAreRefusedBeforeAnyWork) {
         {{"--audiobook", book("first.txt"), "--voice", "v", "--format", "ogg"},
          "Unknown format ogg: use m4b or mp3."},
         {{"--audiobook", book("first.txt"), "--voice", "v", "--speed", "3"}, "Invalid speed 3"},
-        {{"--audiobook", "--voice", "v"}, "--audiobook needs at least one book and --voice."},
+        {{"--audiobook", "--voice", "v"}, "--audiobook needs at least one book, --voice and --out."},
         {{"--audiobook", book("first.txt"), QString::fromStdString((root / "other/first.txt").string()),
           "--voice", "v", "--voices-dir", QString::fromStdString(voices)},
          "Two books are named"},
