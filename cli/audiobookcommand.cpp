@@ -11,6 +11,7 @@
 #include "project/pathutil.h"
 #include "project/ttsproject.h"
 #include "tts/ttsconverter.h"
+#include "tts/ttsworker.h"
 #include "voices/localvoices.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -252,7 +254,7 @@ bool exportStep(const fs::path& folder, const fs::path& output, const std::strin
 }
 
 BookOutcome convertBook(const BookImport& importBook, const AudiobookOptions& o, const fs::path& projects,
-                        const LocalVoice& voice, const std::string& bookArg) {
+                        const LocalVoice& voice, TTSTaskMgr& workers, const std::string& bookArg) {
     BookOutcome r;
     std::error_code ec;
     const fs::path book = fs::absolute(fs::u8path(bookArg), ec);
@@ -268,8 +270,7 @@ BookOutcome convertBook(const BookImport& importBook, const AudiobookOptions& o,
     {
         ProgressReport report("Converting " + book.filename().u8string());
         if (!convertProjectStale(
-                folder.u8string(), batchWorkers(o.workers), [&](double f) { report.update(f); }, r.conversion,
-                r.error)) {
+                folder.u8string(), workers, [&](double f) { report.update(f); }, r.conversion, r.error)) {
             r.error = "Conversion failed: " + r.error + " (the project " + folder.u8string() +
                       " keeps what was converted)";
             return r;
@@ -319,9 +320,11 @@ int audiobookMain(int argc, char* argv[], const BookImport& importBook) {
         }
     }
     std::fprintf(stderr, "Projects are kept in %s\n", projects.u8string().c_str());
+    // One set of workers for every book: they keep the voice loaded from one book to the next.
+    const std::unique_ptr<TTSTaskMgr> workers = makeBatchWorkers(o.workers);
     int failed = 0;
     for (const std::string& book : o.books) {
-        const BookOutcome r = convertBook(importBook, o, projects, voice, book);
+        const BookOutcome r = convertBook(importBook, o, projects, voice, *workers, book);
         if (r.ok) {
             std::printf("OK      %s -> %s (%d segments converted, %d kept%s)\n", book.c_str(),
                         r.output.c_str(), r.conversion.converted, r.conversion.kept,

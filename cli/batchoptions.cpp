@@ -66,3 +66,9 @@ int batchWorkers(int requested) {
     }
     return tts_threads();
 }
+
+std::unique_ptr<TTSTaskMgr> makeBatchWorkers(int requested) {
+    auto mgr = std::make_unique<TTSTaskMgr>(batchWorkers(requested));
+    mgr->setThreads(1, 1);
+    return mgr;
+}

@@ -20,6 +20,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -121,8 +122,9 @@ bool finishSegment(TTSProject& project, SegmentWork& item, ProjectConversion& re
 
 } // namespace
 
-bool convertProjectStale(const std::string& folder, int workers, const std::function<void(double)>& progress,
-                         ProjectConversion& result, std::string& error) {
+bool convertProjectStale(const std::string& folder, TTSTaskMgr& mgr,
+                         const std::function<void(double)>& progress, ProjectConversion& result,
+                         std::string& error) {
     result = ProjectConversion();
     std::error_code ec;
     if (!fs::is_regular_file(fs::u8path(folder) / "ttsdata", ec)) {
@@ -149,8 +151,6 @@ bool convertProjectStale(const std::string& folder, int workers, const std::func
         progress(1.0);
         return true;
     }
-    TTSTaskMgr mgr(workers);
-    mgr.setThreads(1, 1); // every worker is busy in a batch: one intra-op thread each uses the CPUs best
     size_t submitted = 0;
     size_t answered = 0;
     bool failed = false;
@@ -181,6 +181,8 @@ bool convertProjectStale(const std::string& folder, int workers, const std::func
         }
         feed();
     };
+    // The manager outlives this call: a report that could still arrive later must not reach it.
+    const auto alive = std::make_shared<bool>(true);
     // A few sentences wait beside the running ones, so a worker never idles; the rest stay here, where
     // a failure simply stops handing them out.
     feed = [&] {
@@ -189,10 +191,14 @@ bool convertProjectStale(const std::string& folder, int workers, const std::func
             waiting.pop_front();
             ++submitted;
             const SegmentWork& item = work[segment];
-            tts_convert_process_client(
-                mgr, item.voice, item.speed, {item.sentences[sentence]}, item.sentenceWavs[sentence],
-                [&onDone, segment = segment, sentence = sentence](
-                    bool ok, const std::string& message, double) { onDone(segment, sentence, ok, message); });
+            tts_convert_process_client(mgr, item.voice, item.speed, {item.sentences[sentence]},
+                                       item.sentenceWavs[sentence],
+                                       [&onDone, alive, segment = segment,
+                                        sentence = sentence](bool ok, const std::string& message, double) {
+                                           if (*alive) {
+                                               onDone(segment, sentence, ok, message);
+                                           }
+                                       });
         }
     };
     feed();
@@ -205,6 +211,7 @@ bool convertProjectStale(const std::string& folder, int workers, const std::func
     });
     poll.start(50);
     loop.exec();
+    *alive = false;
     return !failed;
 }
 
@@ -240,9 +247,10 @@ int convertProjectMain(int argc, char* argv[]) {
     ProjectConversion result;
     bool ok = false;
     {
+        const std::unique_ptr<TTSTaskMgr> mgr = makeBatchWorkers(workers);
         ProgressReport report("Converting " + name);
         ok = convertProjectStale(
-            folder, batchWorkers(workers), [&](double f) { report.update(f); }, result, error);
+            folder, *mgr, [&](double f) { report.update(f); }, result, error);
     }
     if (!ok) {
         std::fprintf(stderr, "%s: %s\n", folder.c_str(), error.c_str());

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+class TTSTaskMgr;
+
 struct ProjectConversion {
     int converted = 0;  // segments converted by this run
     int kept = 0;       // segments whose audio was already current
@@ -16,9 +18,11 @@ struct ProjectConversion {
 
 // Needs a Qt application object (it runs an event loop while the workers convert). progress gets the
 // converted fraction of the sentences to do. False with `error` (naming the segment) on the first
-// failure; the segments finished before it stay converted.
-bool convertProjectStale(const std::string& folder, int workers, const std::function<void(double)>& progress,
-                         ProjectConversion& result, std::string& error);
+// failure; the segments finished before it stay converted. The workers of `mgr` stay for the next
+// project, with their voices loaded.
+bool convertProjectStale(const std::string& folder, TTSTaskMgr& mgr,
+                         const std::function<void(double)>& progress, ProjectConversion& result,
+                         std::string& error);
 
 // The command; returns the exit status.
 int convertProjectMain(int argc, char* argv[]);
