@@ -5,8 +5,11 @@
 #include "app/runguard.h"
 #include "app/terminationsignals.h"
 #include "app/workerlogging.h"
-#include "cli/importcommand.h"
+#include "cli/audiobookcommand.h"
+#include "cli/bookimport.h"
+#include "cli/convertproject.h"
 #include "cli/exportcommand.h"
+#include "cli/importcommand.h"
 #include "common/logging.h"
 #include "common/messageboxcontext.h"
 #include "common/q2str.h"
@@ -42,6 +45,9 @@ const char* const kUsage =
     "       parlona --convert   (conversion worker: one request on standard input)\n"
     "       parlona --convert --serve [--idle-exit-ms N] [--voice-memory BYTES] [--threads N]\n"
     "                           (long-lived conversion worker: requests one after another)\n"
+    "       parlona --convert-project DIR [--voices-dir DIR] [--workers N]\n"
+    "       parlona --audiobook INPUT... --voice UID[:SPK] [--speed S] [--format m4b|mp3]\n"
+    "                           --out DIR [--projects DIR] [--voices-dir DIR] [--workers N]\n"
     "\n"
     "       parlona [FILE ...]  (the interface; the files go to the File Converter)\n"
     "\n"
@@ -54,7 +60,11 @@ const char* const kUsage =
     "Converter does, wrapped lines joined into paragraphs unless --lines, and prints each project's "
     "folder.\n"
     "--export converts what is stale, then exports the project into DIR: one file (M4B with chapter\n"
-    "marks), one per chapter or one per segment, with subtitles, a transcript and a loudness target.\n";
+    "marks), one per chapter or one per segment, with subtitles, a transcript and a loudness target.\n"
+    "--convert-project converts what is stale in a project; --audiobook imports each book (.txt,\n"
+    ".html) into a project kept under --projects (default OUT/parlona-projects), converts what is\n"
+    "missing and exports OUT/<book>.m4b or .mp3. Workers: --workers, else SLURM_CPUS_PER_TASK, else\n"
+    "what the machine allows. The voice store: --voices-dir or PARLONA_VOICES_DIR (read only).\n";
 
 bool printInfoAndExit(int argc, char* argv[]) {
     if (argc < 2) {
@@ -196,6 +206,12 @@ int startParlona(int argc, char* argv[]) {
     }
     if (argc >= 2 && std::strcmp(argv[1], "--export") == 0) {
         return export_command_main(argc, argv);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--convert-project") == 0) {
+        return convertProjectMain(argc, argv);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--audiobook") == 0) {
+        return audiobookMain(argc, argv, importBookProject);
     }
     if (printInfoAndExit(argc, argv)) {
         return 0;

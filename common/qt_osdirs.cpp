@@ -69,6 +69,12 @@ std::string appDataDir() {
 }
 
 std::string voicesRoot() {
+    // A named store (one folder that every node of a cluster reads, maybe read-only) is used as it is:
+    // never created here, and the worker processes inherit the name.
+    const char* named = std::getenv(kVoicesDirVariable);
+    if (named && named[0] != '\0') {
+        return named;
+    }
     return ensureDir(joinPath(appDataDir(), "voices"));
 }
 

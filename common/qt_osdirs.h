@@ -8,7 +8,10 @@ std::string homeDir();
 std::string sysTempDir();  // empty on error
 std::string appDataRoot(); // XDG data home on Linux, "Library/Application Support" on macOS
 std::string appDataDir();  // created
-std::string voicesRoot();  // created
+// The environment variable that names another voice store, for this process and the workers it starts.
+constexpr const char* kVoicesDirVariable = "PARLONA_VOICES_DIR";
+// The named store when the variable is set (not created), otherwise the user's own (created).
+std::string voicesRoot();
 std::string projectsDir(); // created
 // The user's cache, created and private to the user (0700): $XDG_CACHE_HOME/parlona_text2speech_mac
 // (default ~/.cache/...) on Linux, the per-user temporary folder on macOS. Empty when it cannot be made.

@@ -133,7 +133,8 @@ ExportResult exportJob(ProjectModelBackend& b, const ExportJob& job, TTSExportCo
                 ctx.progress(ExportPhase::Audio, static_cast<int>(fraction * 100));
             }
         };
-        tts_export_audiobook(*b.project, segs, voiceOf, tts_sentences, target.string(), options, progress, ctx);
+        tts_export_audiobook(*b.project, segs, voiceOf, tts_sentences, target.string(), options, progress,
+                             ctx);
     } else {
         tts_export(*b.project, segs, voiceOf, target.string(), job.audioExt, job.merge, job.withText,
                    job.textExt, job.withSpeaker, ctx);

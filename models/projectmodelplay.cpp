@@ -161,7 +161,8 @@ void ProjectModel::previewSeg(int idx) {
                     }
                     if (!hasSpeech(outcome, segId)) {
                         endSession();
-                        MessageBoxContext::global()->alert(QString(), tr("This segment has no text to play."));
+                        MessageBoxContext::global()->alert(QString(),
+                                                           tr("This segment has no text to play."));
                         return;
                     }
                     pumpSession();

@@ -6,6 +6,7 @@
 #include "project/sqlite3row.h"
 #include "project/sqlite3sql.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -157,7 +158,8 @@ bool ProjectDb::updateSeg(ProjectSeg& seg) {
 }
 
 bool ProjectDb::updateSegLocked(ProjectSeg& seg, int64_t time) {
-    Sqlite3Sql sql("update seg set voice_id=?, srate=?, text=?, modified=? where id=?");
+    // Times are whole seconds: an edit in the second of the last conversion still makes the audio stale.
+    Sqlite3Sql sql("update seg set voice_id=?, srate=?, text=?, modified=max(?, converted) where id=?");
     sql.addIntParam(seg.voice_id);
     sql.addDoubleParam(seg.srate);
     sql.addTextParam(seg.text);
@@ -166,7 +168,7 @@ bool ProjectDb::updateSegLocked(ProjectSeg& seg, int64_t time) {
     if (!db_.execute(&sql)) {
         return fail();
     }
-    seg.modified = time;
+    seg.modified = std::max(time, seg.converted);
     return true;
 }
 
@@ -251,8 +253,9 @@ bool ProjectDb::mergeSegs(ProjectSeg& kept, int mergedId, const std::string& mer
 
 bool ProjectDb::updateConverted(ProjectSeg& seg, double seconds, int sentences) {
     std::lock_guard<std::mutex> lock(mu_);
-    const int64_t time = now();
-    Sqlite3Sql sql("update seg set converted=?, seconds=?, sentences=? where id=?");
+    // A conversion in the second of the last edit (a fresh import converted at once) is still current.
+    const int64_t time = std::max(now(), seg.modified + 1);
+    Sqlite3Sql sql("update seg set converted=max(?, modified+1), seconds=?, sentences=? where id=?");
     sql.addInt64Param(time);
     sql.addDoubleParam(seconds);
     sql.addIntParam(sentences);
@@ -281,7 +284,7 @@ bool ProjectDb::updateDefaultVoiceSegsModified() {
 }
 
 bool ProjectDb::updateDefaultVoiceSegsModifiedLocked() {
-    Sqlite3Sql sql("update seg set modified=? where voice_id=0");
+    Sqlite3Sql sql("update seg set modified=max(?, converted) where voice_id=0");
     sql.addInt64Param(now());
     return db_.execute(&sql) || fail();
 }

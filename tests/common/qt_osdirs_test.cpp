@@ -22,6 +22,18 @@ TEST(OsDirsTest, VoicesRootCreatesTheWholeChainInOneCall) {
     EXPECT_TRUE(fs::is_directory(dataRoot + "/parlona_text2speech_mac/voices"));
 }
 
+TEST(OsDirsTest, ANamedVoiceStoreIsUsedAsItIsAndNeverCreated) {
+    TempHome home;
+    const std::string shared = home.path() + "/shared/voices";
+    qputenv(kVoicesDirVariable, QByteArray::fromStdString(shared));
+    EXPECT_EQ(voicesRoot(), shared);
+    EXPECT_FALSE(fs::exists(shared));
+    EXPECT_FALSE(fs::exists(home.path() + "/.local/share/parlona_text2speech_mac"));
+    qputenv(kVoicesDirVariable, QByteArray()); // empty: the user's own store again
+    EXPECT_EQ(voicesRoot(), home.path() + "/.local/share/parlona_text2speech_mac/voices");
+    qunsetenv(kVoicesDirVariable);
+}
+
 TEST(OsDirsTest, XdgDataHomeIsHonoured) {
     TempHome home;
     const std::string xdg = home.path() + "/xdg";

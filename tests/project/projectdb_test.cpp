@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <vector>
 
 namespace {
@@ -327,6 +329,30 @@ TEST_F(ProjectDbTest, UpdateAndConvertedStoreTheirColumns) {
     ProjectSeg missing;
     missing.id = 4242;
     EXPECT_TRUE(db.updateSeg(missing)); // no row matched is no failure
+}
+
+// Times are whole seconds; a conversion and an edit in the same second must keep their order.
+TEST_F(ProjectDbTest, ConversionAndEditInTheSameSecondKeepTheirOrder) {
+    const int64_t future =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count() +
+        1000;
+    append({"imported"});
+    RawDb(path).exec("update seg set modified=" + std::to_string(future));
+    ProjectSeg seg = all()[0];
+    ASSERT_TRUE(db.updateConverted(seg, 1, 1));
+    EXPECT_GT(all()[0].converted, all()[0].modified) << "converted right after the import counts as current";
+    EXPECT_EQ(all()[0].converted, seg.converted);
+
+    seg = all()[0];
+    seg.text = "edited";
+    ASSERT_TRUE(db.updateSeg(seg));
+    EXPECT_LE(all()[0].converted, all()[0].modified) << "an edit after the conversion makes it stale";
+    EXPECT_EQ(all()[0].modified, seg.modified);
+
+    ASSERT_TRUE(db.updateConverted(seg, 1, 1));
+    ASSERT_TRUE(db.updateDefaultVoiceSegsModified());
+    EXPECT_LE(all()[0].converted, all()[0].modified) << "a new default voice makes it stale";
 }
 
 TEST_F(ProjectDbTest, DefaultVoiceRowIsReplacedAndMarksItsSegmentsModified) {
