@@ -132,7 +132,7 @@ struct ProjectOpenResult {
     std::string wavPath;
     std::optional<LocalVoice> defaultInstalled;
     std::string readOnlyReason; // set when the project could only be opened for reading
-    std::string exportChoices; // JSON, empty when the project was never exported
+    std::string exportChoices;  // JSON, empty when the project was never exported
 };
 
 // The outcome of a stored change: ok, or gone when the segment no longer exists and nothing was written.

@@ -258,6 +258,8 @@ TEST_F(ProjectModelExportTest, AudioConvertedForListeningIsNotConvertedAgainForE
     EXPECT_FALSE(progress.join(' ').contains('%')) << progress.join(' ').toStdString(); // no sentence ran
     EXPECT_EQ(fs::file_size(dated() / "audio.wav"),
               fs::file_size(segWav(rowId(0))) + fs::file_size(segWav(rowId(1))) - 44);
+}
+
 // Segments whose audio is long and current already: an export goes straight to joining and encoding.
 void ProjectModelExportTest::makeLongProject(int segments, double seconds) {
     makeProject(std::vector<std::string>(static_cast<size_t>(segments), "A long segment."));

@@ -86,6 +86,8 @@ TEST(TTSSay, SpeaksTextThatOnceCrashedThePhonemizer) {
     const WavFile wav = readWav(out.toStdString());
     EXPECT_TRUE(wav.isSystemFormatAndComplete());
     EXPECT_GT(wav.seconds(), 1.0);
+}
+
 // With a voice that returns its input ids, the file shows what the lexicon and the markup made of
 // the text: the entry's phonemes, the pause as silence, then the phonemes written in the text.
 TEST(TTSSay, AppliesTheLexiconAndTheMarkup) {
@@ -127,6 +129,8 @@ TEST(TTSSay, AppliesTheLexiconAndTheMarkup) {
     const WorkerRun bad = runParlona({"--say", "Hi.", "--voice", "echo", "--lexicon", lexicon, "--out", out});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_TRUE(bad.err.contains("Line 1: no tab")) << bad.err.constData();
+}
+
 // Built-in voices speak with no voice installed at all: espeak-ng's own synthesis, in the system
 // format, any language espeak-ng has, faster at a higher speed.
 TEST(TTSSay, BuiltInVoicesSpeakWithNothingInstalled) {
