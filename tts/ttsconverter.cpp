@@ -135,23 +135,33 @@ void convertBuiltin(const LocalVoice& voice, float speed, const std::vector<std:
     // espeak-ng's normal pace is 175 words a minute; it speaks from 80 to 450.
     const int wordsPerMinute =
         std::isnan(speed) ? 175 : std::clamp(static_cast<int>(std::lround(175.0 * speed)), 80, 450);
-    WavWriter writer(wav);
+    // Written beside the target and renamed on success, so a failure never touches what was there.
+    const std::string partial = tts_partial_wav(wav);
+    WavWriter writer(partial, wav);
     std::string message;
+    const auto fail = [&](const std::string& text) {
+        writer.close();
+        done(false, text, 0);
+        removeQuietly(partial);
+    };
     for (const std::string& sentence : sentences) {
         std::vector<int16_t> samples;
         if (!espeakSpeak(fs::u8path(espeak), builtinEspeakVoice(voice.uid), sentence, wordsPerMinute, samples,
                          message) ||
             !writer.write(reinterpret_cast<const uint8_t*>(samples.data()), static_cast<int>(samples.size()),
                           message)) {
-            writer.close();
-            done(false, "Convert sentence failed. " + message, 0);
-            removeQuietly(wav);
+            fail("Convert sentence failed. " + message);
             return;
         }
     }
     if (!writer.finish(message)) {
-        done(false, message, 0);
-        removeQuietly(wav);
+        fail(message);
+        return;
+    }
+    std::error_code renamed;
+    tsfsys::rename(fs::u8path(partial), fs::u8path(wav), renamed);
+    if (renamed) {
+        fail(systemError(renamed.value(), wav));
         return;
     }
     done(true, "", writer.written() / static_cast<double>(kRate));

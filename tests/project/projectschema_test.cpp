@@ -77,69 +77,71 @@ TEST_F(ProjectSchemaTest, FailedUpgradeLeavesTheProjectAsItWas) {
     RawDb raw(path());
     EXPECT_EQ(raw.number("PRAGMA user_version"), 0);
     EXPECT_EQ(raw.number("select count(*) from pragma_table_info('seg') where name='chapter'"), 0);
-    // A project of the version before the lexicon gains an empty lexicon that keeps entries, and marking
-    // segments stale through it touches only the segments named.
-    TEST_F(ProjectSchemaTest, ProjectOfThePreviousVersionGainsALexicon) {
-        ASSERT_TRUE(RawDb::create(path(), kFirstReleaseSchema));
-        {
-            RawDb raw(path());
-            ASSERT_EQ(raw.exec("alter table seg add column chapter INTEGER NOT NULL DEFAULT 0; alter table "
-                               "seg add column chapter_title TEXT; create table info (key TEXT PRIMARY KEY "
-                               "NOT NULL, value TEXT); PRAGMA user_version=2"),
-                      "");
-        }
-        ProjectDb db;
-        ASSERT_TRUE(db.open(path())) << db.lastError();
-        std::vector<LexiconEntry> entries;
-        ASSERT_TRUE(db.lexicon(entries)) << db.lastError();
-        EXPECT_TRUE(entries.empty());
+}
 
-        std::vector<ProjectSeg> segs;
-        ASSERT_TRUE(db.segs([&](const ProjectSeg& seg) { segs.push_back(seg); }));
-        ASSERT_EQ(segs.size(), 2u);
-        std::vector<LexiconEntry> changed(2);
-        changed[0].word = "NASA";
-        changed[0].replacement = "[[ nˈæsə ]]";
-        changed[1].word = "Dr.";
-        changed[1].replacement = "Doctor";
-        changed[1].wholeWord = false;
-        changed[1].matchCase = true;
-        changed[1].lang = "en";
-        ASSERT_TRUE(db.saveLexicon(changed, {}, {segs[1].id}, 1000)) << db.lastError();
-        ASSERT_GT(changed[0].id, 0);
-        ASSERT_GT(changed[1].id, changed[0].id);
-
-        changed[1].replacement = "Doktor";
-        std::vector<LexiconEntry> edited{changed[1]};
-        ASSERT_TRUE(db.saveLexicon(edited, {changed[0].id}, {}, 2000)) << db.lastError();
-        ASSERT_TRUE(db.lexicon(entries));
-        ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(entries[0].id, changed[1].id);
-        EXPECT_EQ(entries[0].word, "Dr.");
-        EXPECT_EQ(entries[0].replacement, "Doktor");
-        EXPECT_FALSE(entries[0].wholeWord);
-        EXPECT_TRUE(entries[0].matchCase);
-        EXPECT_EQ(entries[0].lang, "en");
-
-        std::vector<ProjectSeg> after;
-        ASSERT_TRUE(db.segs([&](const ProjectSeg& seg) { after.push_back(seg); }));
-        EXPECT_EQ(after[0].modified, segs[0].modified);
-        EXPECT_EQ(after[1].modified, 1000);
+// A project of the version before the lexicon gains an empty lexicon that keeps entries, and marking
+// segments stale through it touches only the segments named.
+TEST_F(ProjectSchemaTest, ProjectOfThePreviousVersionGainsALexicon) {
+    ASSERT_TRUE(RawDb::create(path(), kFirstReleaseSchema));
+    {
+        RawDb raw(path());
+        ASSERT_EQ(raw.exec("alter table seg add column chapter INTEGER NOT NULL DEFAULT 0; alter table "
+                           "seg add column chapter_title TEXT; create table info (key TEXT PRIMARY KEY "
+                           "NOT NULL, value TEXT); PRAGMA user_version=2"),
+                  "");
     }
+    ProjectDb db;
+    ASSERT_TRUE(db.open(path())) << db.lastError();
+    std::vector<LexiconEntry> entries;
+    ASSERT_TRUE(db.lexicon(entries)) << db.lastError();
+    EXPECT_TRUE(entries.empty());
 
-    TEST_F(ProjectSchemaTest, NewerProjectIsRefusedAndLeftUnchanged) {
-        ASSERT_TRUE(RawDb::create(path(), kFirstReleaseSchema));
-        {
-            RawDb raw(path());
-            ASSERT_EQ(raw.exec("PRAGMA user_version=" + std::to_string(projectSchemaVersion() + 1)), "");
-            ASSERT_EQ(raw.exec("PRAGMA wal_checkpoint(TRUNCATE)"), "");
-        }
-        const std::string before = readFileBytes(path());
-        ProjectDb db;
-        EXPECT_FALSE(db.open(path()));
-        EXPECT_NE(db.lastError().find("newer version"), std::string::npos) << db.lastError();
-        EXPECT_FALSE(db.isOpen());
-        EXPECT_EQ(readFileBytes(path()), before);
+    std::vector<ProjectSeg> segs;
+    ASSERT_TRUE(db.segs([&](const ProjectSeg& seg) { segs.push_back(seg); }));
+    ASSERT_EQ(segs.size(), 2u);
+    std::vector<LexiconEntry> changed(2);
+    changed[0].word = "NASA";
+    changed[0].replacement = "[[ nˈæsə ]]";
+    changed[1].word = "Dr.";
+    changed[1].replacement = "Doctor";
+    changed[1].wholeWord = false;
+    changed[1].matchCase = true;
+    changed[1].lang = "en";
+    ASSERT_TRUE(db.saveLexicon(changed, {}, {segs[1].id}, 1000)) << db.lastError();
+    ASSERT_GT(changed[0].id, 0);
+    ASSERT_GT(changed[1].id, changed[0].id);
+
+    changed[1].replacement = "Doktor";
+    std::vector<LexiconEntry> edited{changed[1]};
+    ASSERT_TRUE(db.saveLexicon(edited, {changed[0].id}, {}, 2000)) << db.lastError();
+    ASSERT_TRUE(db.lexicon(entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, changed[1].id);
+    EXPECT_EQ(entries[0].word, "Dr.");
+    EXPECT_EQ(entries[0].replacement, "Doktor");
+    EXPECT_FALSE(entries[0].wholeWord);
+    EXPECT_TRUE(entries[0].matchCase);
+    EXPECT_EQ(entries[0].lang, "en");
+
+    std::vector<ProjectSeg> after;
+    ASSERT_TRUE(db.segs([&](const ProjectSeg& seg) { after.push_back(seg); }));
+    EXPECT_EQ(after[0].modified, segs[0].modified);
+    EXPECT_EQ(after[1].modified, 1000);
+}
+
+TEST_F(ProjectSchemaTest, NewerProjectIsRefusedAndLeftUnchanged) {
+    ASSERT_TRUE(RawDb::create(path(), kFirstReleaseSchema));
+    {
+        RawDb raw(path());
+        ASSERT_EQ(raw.exec("PRAGMA user_version=" + std::to_string(projectSchemaVersion() + 1)), "");
+        ASSERT_EQ(raw.exec("PRAGMA wal_checkpoint(TRUNCATE)"), "");
     }
+    const std::string before = readFileBytes(path());
+    ProjectDb db;
+    EXPECT_FALSE(db.open(path()));
+    EXPECT_NE(db.lastError().find("newer version"), std::string::npos) << db.lastError();
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(readFileBytes(path()), before);
+}
 
 } // namespace
