@@ -129,9 +129,9 @@ bool parseCount(const char* text, int64_t& value) {
     return true;
 }
 
-// Where the worker's own message goes. A one-shot worker's standard error carries that message and
-// nothing else, so the libraries' own lines (ONNX Runtime, libswresample, a dying espeak-ng) are sent
-// to the null device.
+// Where the worker's own message goes. A worker's standard error carries that message and nothing
+// else, so the libraries' own lines (ONNX Runtime, libswresample, a dying espeak-ng) are sent to the
+// null device: a crash then reads as the client's plain "stopped unexpectedly", never as their text.
 int messageChannel = STDERR_FILENO;
 
 void keepStandardErrorForTheMessage() {
@@ -216,6 +216,7 @@ bool tts_parse_serve_options(int argc, char* argv[], TTSServeOptions& options, s
 }
 
 int tts_convert_serve(const TTSServeOptions& options) {
+    keepStandardErrorForTheMessage();
     // A client that goes away is the end of the work, not a crash.
     std::signal(SIGPIPE, SIG_IGN);
     const int replies = takeReplyChannel();

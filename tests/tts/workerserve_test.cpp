@@ -65,8 +65,22 @@ TEST_F(ServeWorkerTest, AnswersEachRequestLikeTheOneShotWorker) {
         {"not json", framed("voice"), ""},
         {"missing folder", say("b", missingDir), missingDir},
         {"uninstalled speaker", say("b", out("b9.wav"), "9"), out("b9.wav")},
+        {"junk after the object", framed(requestBody("a", "0", "1", out("j.wav"), {kSentence}) + "junk"),
+         out("j.wav")},
+        {"refused speed", framed(requestBody("a", "0", "-1000", out("s.wav"), {kSentence})), out("s.wav")},
+        {"rate libswresample refuses", say("c", out("c.wav")), out("c.wav")},
         {"good again", say("b", out("b.wav")), out("b.wav")},
     };
+    // libswresample prints its own complaint about this rate; it must not reach standard error.
+    const QString config = QString::fromStdString(voicesRoot() + "/c/c.onnx.json");
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll().replace("\"sample_rate\": 22050", "\"sample_rate\": 2147483647");
+    file.close();
+    ASSERT_TRUE(text.contains("2147483647"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
     ServeWorker worker;
     ASSERT_TRUE(worker.started());
     for (const auto& c : cases) {
