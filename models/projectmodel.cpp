@@ -12,6 +12,8 @@
 #include <QQmlEngine>
 #include <QTimer>
 
+#include <unordered_map>
+
 namespace {
 
 constexpr int kFocusDelayMs = 200;
@@ -39,6 +41,12 @@ ProjectOpenResult openProject(ProjectModelBackend& b, const std::string& folder)
         return r;
     }
     b.resetSegs(r.segs);
+    const auto marked = b.catchUpUserLexicon(r.voices);
+    const std::unordered_map<int, int64_t> markedAt(marked.begin(), marked.end());
+    for (ProjectSeg& seg : r.segs) {
+        auto it = markedAt.find(seg.id);
+        seg.modified = it == markedAt.end() ? seg.modified : it->second;
+    }
     r.name = project.projectName();
     r.created = project.created();
     r.wavPath = project.wavPath().string();
