@@ -150,9 +150,12 @@ void LexiconModel::load() {
         });
     if (project_) {
         beginBusy();
-        project_->readLexicon([this](const LexiconState& state) {
-            endBusy();
-            apply(state);
+        // The dialog may close before the project thread answers.
+        project_->readLexicon([self = QPointer<LexiconModel>(this)](const LexiconState& state) {
+            if (self) {
+                self->endBusy();
+                self->apply(state);
+            }
         });
         return;
     }
@@ -220,10 +223,13 @@ void LexiconModel::applyEdit(const LexiconEdit& edit, const QString& done) {
     };
     if (project_) {
         beginBusy();
-        project_->changeLexicon(edit, [this, finish](const LexiconState& state) {
-            endBusy();
-            finish(state);
-        });
+        project_->changeLexicon(edit,
+                                [self = QPointer<LexiconModel>(this), finish](const LexiconState& state) {
+                                    if (self) {
+                                        self->endBusy();
+                                        finish(state);
+                                    }
+                                });
         return;
     }
     job(
@@ -299,7 +305,7 @@ void LexiconModel::listen(const QVariantMap& fields, int voiceIndex) {
     const LocalVoice* voice = voiceAt(voiceIndex);
     LexiconEntry entry = entryOf(fields);
     if (!voice || entry.word.empty()) {
-        setStatus(voice ? tr("Write the word or phrase to replace.") : tr("Choose a voice to listen with."));
+        setStatus(voice ? tr("Write the word or phrase to replace.") : tr("Choose a voice first."));
         return;
     }
     entry.lang.clear(); // heard in the chosen voice whatever its scope
@@ -324,7 +330,7 @@ void LexiconModel::listen(const QVariantMap& fields, int voiceIndex) {
 void LexiconModel::showPhonemes(const QString& word, int voiceIndex) {
     const LocalVoice* voice = voiceAt(voiceIndex);
     if (!voice || word.trimmed().isEmpty()) {
-        setStatus(voice ? tr("Write the word or phrase to replace.") : tr("Choose a voice to listen with."));
+        setStatus(voice ? tr("Write the word or phrase to replace.") : tr("Choose a voice first."));
         return;
     }
     job(

@@ -16,6 +16,8 @@
 #include <QQmlEngine>
 #include <QTimer>
 
+#include <unordered_map>
+
 namespace {
 
 constexpr int kFocusDelayMs = 200;
@@ -54,6 +56,12 @@ ProjectOpenResult openProject(ProjectModelBackend& b, const std::string& folder)
     b.resetSegs(r.segs);
     if (!project.db.info(kExportChoicesKey, r.exportChoices)) {
         qCWarning(lcModels) << "cannot read the last export's choices:" << project.db.lastError().c_str();
+    }
+    const auto marked = b.catchUpUserLexicon(r.voices);
+    const std::unordered_map<int, int64_t> markedAt(marked.begin(), marked.end());
+    for (ProjectSeg& seg : r.segs) {
+        auto it = markedAt.find(seg.id);
+        seg.modified = it == markedAt.end() ? seg.modified : it->second;
     }
     r.name = project.projectName();
     r.created = project.created();

@@ -3,6 +3,17 @@
 #include "common/logging.h"
 #include "tts/lexiconfile.h"
 
+#include <chrono>
+
+namespace {
+
+// The user's lexicon as this project's audio last followed it.
+std::string appliedUserLexiconPath(const TTSProject& project) {
+    return (project.path() / "lexicon-applied.tsv").u8string();
+}
+
+} // namespace
+
 void ProjectModelPoster::post(std::function<void()> fn) {
     QMutexLocker lock(&mutex_);
     if (attached_) {
@@ -134,6 +145,12 @@ std::vector<int> ProjectModelBackend::segsChangedByLexicons(const std::vector<Le
                                                             const std::vector<LexiconEntry>& user,
                                                             const std::map<int, ProjectVoice>& voices) {
     readLexicons();
+    return segsChangedBetween(lexicon_->entries(), mergeLexicons(project, user), voices);
+}
+
+std::vector<int> ProjectModelBackend::segsChangedBetween(const std::vector<LexiconEntry>& before,
+                                                         const std::vector<LexiconEntry>& after,
+                                                         const std::map<int, ProjectVoice>& voices) const {
     std::vector<ProjectSeg> segs;
     segs.reserve(stored_.size());
     for (const auto& entry : stored_) {
@@ -143,7 +160,7 @@ std::vector<int> ProjectModelBackend::segsChangedByLexicons(const std::vector<Le
         auto it = voices.find(voiceId);
         return it == voices.end() ? std::string() : it->second.lang;
     };
-    return lexiconChangedSegs(segs, langOf, lexicon_->entries(), mergeLexicons(project, user));
+    return lexiconChangedSegs(segs, langOf, before, after);
 }
 
 std::vector<std::pair<int, int64_t>> ProjectModelBackend::setLexicons(std::vector<LexiconEntry> project,
@@ -164,4 +181,36 @@ std::vector<std::pair<int, int64_t>> ProjectModelBackend::setLexicons(std::vecto
         }
     }
     return modified;
+}
+
+void ProjectModelBackend::rememberUserLexicon() {
+    std::string error;
+    if (!saveLexiconFile(appliedUserLexiconPath(*project), userLexicon(), error)) {
+        qCWarning(lcModels) << "cannot remember the user's lexicon in the project:" << error.c_str();
+    }
+}
+
+std::vector<std::pair<int, int64_t>>
+ProjectModelBackend::catchUpUserLexicon(const std::map<int, ProjectVoice>& voices) {
+    readLexicons();
+    std::vector<LexiconEntry> applied;
+    std::string error;
+    // Missing: the audio was made before any lexicon applied to it.
+    loadLexiconFile(appliedUserLexiconPath(*project), applied, error);
+    if (writeLexiconTsv(applied) == writeLexiconTsv(userLexicon_)) {
+        return {};
+    }
+    const std::vector<int> stale =
+        segsChangedBetween(mergeLexicons(projectLexicon_, applied), lexicon_->entries(), voices);
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    std::vector<LexiconEntry> none;
+    if (!project->db.saveLexicon(none, {}, stale, now)) {
+        qCWarning(lcModels) << "cannot mark segments the user's lexicon changed:"
+                            << project->db.lastError().c_str();
+        return {};
+    }
+    rememberUserLexicon();
+    return setLexicons(projectLexicon_, userLexicon_, stale, now);
 }

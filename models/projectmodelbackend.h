@@ -97,6 +97,12 @@ public:
     std::vector<int> segsChangedByLexicons(const std::vector<LexiconEntry>& project,
                                            const std::vector<LexiconEntry>& user,
                                            const std::map<int, ProjectVoice>& voices);
+    // The user's lexicon may have changed while the project was closed: marks modified (in the
+    // database and here) the segments whose spoken text that changes, and remembers the lexicon as
+    // applied to this project. Returns the segments marked, with their time.
+    std::vector<std::pair<int, int64_t>> catchUpUserLexicon(const std::map<int, ProjectVoice>& voices);
+    // Remembers the user's lexicon in force as the one this project's audio follows.
+    void rememberUserLexicon();
     // Puts lexicons in force and marks the given segments modified at `now`.
     std::vector<std::pair<int, int64_t>> setLexicons(std::vector<LexiconEntry> project,
                                                      std::vector<LexiconEntry> user,
@@ -111,6 +117,9 @@ private:
     QueueThread thread_;
     ProjectModelPoster poster_;
     void readLexicons();
+    std::vector<int> segsChangedBetween(const std::vector<LexiconEntry>& before,
+                                        const std::vector<LexiconEntry>& after,
+                                        const std::map<int, ProjectVoice>& voices) const;
 
     std::unordered_map<int, Stored> stored_;
     uint64_t lastVersion_ = 0;

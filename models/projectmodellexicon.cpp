@@ -89,6 +89,9 @@ LexiconChangeResult changeJob(ProjectModelBackend& b, const LexiconEdit& edit,
         return r;
     }
     r.modified = b.setLexicons(project, user, stale, now);
+    if (edit.user) {
+        b.rememberUserLexicon();
+    }
     r.state.project = project;
     r.state.user = user;
     r.state.staleSegs = static_cast<int>(stale.size());

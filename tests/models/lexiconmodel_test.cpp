@@ -2,11 +2,13 @@
 // searched, edited, imported and exported.
 #include "models/lexiconmodel.h"
 
+#include "tests/models/modeltestsupport.h"
 #include "tests/support/eventloop.h"
 #include "tests/support/temphome.h"
 #include "tts/lexiconfile.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -80,6 +82,24 @@ TEST(LexiconModelTest, TheUsersLexiconIsEditedSearchedAndExchangedAsTsv) {
     EXPECT_TRUE(model.status().contains("Line 4: no tab")) << model.status().toStdString();
     ASSERT_TRUE(loadLexiconFile(userLexiconPath(), stored, error)) << error;
     EXPECT_EQ(stored.size(), 2u);
+}
+
+// Show phonemes gives espeak-ng's phonemes for the spelling in the chosen voice's language, ready to
+// adjust; without a voice it says what is missing.
+TEST(LexiconModelTest, ShowPhonemesGivesTheVoicesPhonemesForTheSpelling) {
+    TempHome home;
+    ASSERT_TRUE(installGeneratedVoice().isValid());
+    LexiconModel model;
+    model.load();
+    ASSERT_TRUE(settle(model));
+    ASSERT_EQ(model.voices().size(), 1);
+    QSignalSpy shown(&model, &LexiconModel::phonemesShown);
+    model.showPhonemes("Hello world", 0);
+    ASSERT_TRUE(settle(model));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.at(0).at(0).toString(), QString::fromUtf8("həlˈoʊ wˈɜːld"));
+    model.showPhonemes("Hello", 5);
+    EXPECT_EQ(model.status(), "Choose a voice first.");
 }
 
 } // namespace

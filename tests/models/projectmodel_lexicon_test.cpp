@@ -118,6 +118,26 @@ TEST_F(ProjectModelLexiconTest, ChangesMarkExactlyTheSegmentsTheySpeakDifferentl
     EXPECT_TRUE(boxes_.empty());
 }
 
+// The user's lexicon is shared by every project: one that was closed while it changed catches up on
+// opening, and only once.
+TEST_F(ProjectModelLexiconTest, AProjectClosedWhileTheUsersLexiconChangedCatchesUp) {
+    folder_ = makeProject({"The Loire is long.", "Nothing here.", "LOIRE valley"});
+    std::string error;
+    ASSERT_TRUE(saveLexiconFile(userLexiconPath(), {entry("here", "hear")}, error)) << error;
+    ASSERT_EQ(sql("update seg set modified=1"), "");
+    ASSERT_TRUE(openModel(folder_)); // audio made before any lexicon: what it changes is stale
+    EXPECT_EQ(marked(), (std::set<int>{1}));
+    ASSERT_TRUE(closeModel());
+
+    ASSERT_TRUE(saveLexiconFile(userLexiconPath(), {entry("here", "hear"), entry("Loire", "Lwahr")}, error))
+        << error;
+    ASSERT_TRUE(openModel(folder_));
+    EXPECT_EQ(marked(), (std::set<int>{0, 2}));
+    ASSERT_TRUE(closeModel());
+    ASSERT_TRUE(openModel(folder_));
+    EXPECT_TRUE(marked().empty());
+}
+
 TEST_F(ProjectModelLexiconTest, SentencesAreReusedUntilTheirSpeechChanges) {
     folder_ = makeProject({"One thing. Two things. Three things.", "Two things."});
     ASSERT_TRUE(openModel(folder_));
