@@ -240,6 +240,10 @@ void ProjectModel::applyOpen(ProjectOpenResult& r) {
     applyDefaultVoice(voicesById_[0], r.defaultInstalled);
     exportChoices_ = exportChoicesFrom(r.exportChoices);
     emit exportChoicesChanged();
+    if (warmWorker_ && r.defaultInstalled) {
+        // The first preview or play-all then waits for its sentence only, not for a voice to load.
+        workers_->warm(*r.defaultInstalled, voicesById_[0].srate);
+    }
     setIsOpened(true);
     segsModel_->updateReset();
     requestFocus(segs_.empty() ? 0 : segs_.front().id, focusSegTextCursor_);

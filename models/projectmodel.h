@@ -155,6 +155,8 @@ public:
 
     // The conversion worker executable; by default this program itself.
     void setWorkerProgram(const QString& program);
+    // Opening a project has a worker load its default voice (on by default).
+    void setWarmWorker(bool on) { warmWorker_ = on; }
     // Sees every sample that playback sounds, on the audio thread (for checks and measurements).
     void setPlaybackTap(std::function<void(const float* samples, size_t count)> tap);
     // Times the current or last playback ran dry while its audio was converted.
@@ -326,6 +328,7 @@ private:
     QString playingLengthDisplay_;
     bool playingPaused_ = false;
     bool playingPreparing_ = false;
+    bool warmWorker_ = true;
 
     QString wavPath_;          // the project's joined audio file
     int busy_ = 0;             // background jobs the busy mask waits for

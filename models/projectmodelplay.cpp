@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -226,9 +227,13 @@ void ProjectModel::startPlayAllAt(int row, double offsetSeconds) {
     }
     convertSegs(
         [this, ids]() {
+            std::unordered_set<int> rows;
+            for (const ProjectSeg& seg : segs_) {
+                rows.insert(seg.id);
+            }
             std::vector<int> present;
             for (int id : ids) {
-                if (rowOf(id) >= 0) {
+                if (rows.count(id) != 0) {
                     present.push_back(id);
                 }
             }
@@ -439,7 +444,8 @@ void ProjectModel::playTick() {
         return;
     }
     pumpSession();
-    setPlayingPreparing(s->stream->isWaiting());
+    // Waiting for audio that is not here yet; a pause with audio at hand is no preparing.
+    setPlayingPreparing(s->stream->isWaiting() && s->stream->bufferedFrames() <= 1);
     if (!s->all || ++s->ticks % kDisplayEveryTicks != 1) {
         return;
     }
@@ -484,6 +490,15 @@ void ProjectModel::stopPlayingAll() {
 void ProjectModel::playPauseResume(bool topause) {
     player_.setPause(topause);
     setPlayingPaused(topause);
+    // Again once the player has done what was asked before: a playback pressed a moment ago may not
+    // have started yet.
+    postHandler_.postToThread(
+        [this]() {
+            if (session_) {
+                player_.setPause(playingPaused_);
+            }
+        },
+        thread());
 }
 
 // Seeks in the whole project: converted audio from the very position, text not converted yet from the

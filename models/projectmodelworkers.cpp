@@ -1,10 +1,18 @@
 #include "models/projectmodelworkers.h"
 
+#include "common/qt_osdirs.h"
+
+#include <QCoreApplication>
 #include <QTimer>
+
+#include <atomic>
+#include <filesystem>
 
 namespace {
 
 constexpr int kIdlePollMs = 300;
+// Any short text loads the voice; its audio is thrown away.
+constexpr const char* kWarmText = "Ready.";
 
 } // namespace
 
@@ -25,6 +33,23 @@ void ProjectModelWorkers::convert(const LocalVoice& voice, float speed, const st
                                        }
                                        poster_.post(
                                            [done, ok, message, seconds]() { done(ok, message, seconds); });
+                                   });
+    });
+}
+
+void ProjectModelWorkers::warm(const LocalVoice& voice, float speed) {
+    static std::atomic<int> warmed{0};
+    const std::string wav = sysTempDir() + "/parlona-warm-" +
+                            std::to_string(QCoreApplication::applicationPid()) + "-" +
+                            std::to_string(++warmed) + ".wav";
+    thread_.run([this, voice, speed, wav]() {
+        if (!mgr_->isIdle()) {
+            return; // converting already: that loads the voice
+        }
+        tts_convert_process_client(*mgr_, voice, speed, {kWarmText}, wav,
+                                   [wav](bool, const std::string&, double) {
+                                       std::error_code ec;
+                                       std::filesystem::remove(wav, ec);
                                    });
     });
 }

@@ -28,6 +28,9 @@ public:
     // set, which a failure sets at once, before any further sentence of its conversion can start.
     void convert(const LocalVoice& voice, float speed, const std::string& sentence, const std::string& wav,
                  const Stop& stop, Done done);
+    // GUI thread. Has a worker load the voice while nothing converts, so that the first sentence to
+    // convert with it starts at once; an idle worker still ends after its idle time.
+    void warm(const LocalVoice& voice, float speed);
     // GUI thread. Sentences handed over and not started yet are dropped; running ones still report.
     void clearPending();
     // GUI thread. Calls then on the GUI thread once no worker runs, after the reports of those that ran.

@@ -322,6 +322,14 @@ FocusScope {
         enabled: page.keysForPage && segList.count > 0 && (!projectModel.isConverting || page.playingAll)
         onActivated: page.togglePlay()
     }
+    // Play All from the current row; while playing, a jump there.
+    Shortcut {
+        id: playFromShortcut
+
+        sequence: "Ctrl+Shift+Space"
+        enabled: page.keysForPage && segList.count > 0 && (!projectModel.isConverting || page.playingAll)
+        onActivated: projectModel.playAllFrom(Math.max(0, segList.currentIndex))
+    }
     Shortcut {
         id: stopShortcut
 

@@ -413,6 +413,15 @@ FocusScope {
                     cursorShape: Qt.IBeamCursor
                     onPressed: row.takeFocus(editor.positionAt(mouse.x - editor.x, mouse.y - editor.y))
                 }
+                // While playing all, a click on a segment goes on from there.
+                MouseArea {
+                    objectName: "segJumpArea"
+                    anchors.fill: parent
+                    z: 1
+                    visible: row.playingAll && row.segid > 0
+                    cursorShape: Qt.PointingHandCursor
+                    onPressed: row.dmodel.playAllFrom(row.idx)
+                }
             }
             SimpleButton {
                 id: menuButton
@@ -444,6 +453,16 @@ FocusScope {
             y: -10
             onClosed: row.menu = null
 
+            MyContextMenuBtn {
+                objectName: "segMenuPlayFrom"
+                text: qsTr("Play from here")
+                iconSource: "qrc:/res/btn_play2.png"
+                iconWidth: 12
+                onPressed: {
+                    row.dmodel.playAllFrom(row.idx)
+                    rowMenu.close()
+                }
+            }
             MyContextMenuBtn {
                 objectName: "segMenuVoice"
                 text: qsTr("Voice")

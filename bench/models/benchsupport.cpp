@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <time.h>
@@ -158,4 +159,36 @@ StoreWatch::StoreWatch(ProjectModel& model) : model_(model) {
 double StoreWatch::storedAfter(double sinceMs) {
     waitUntil([&]() { return lastDoneMs_ > sinceMs; }, 10000);
     return lastDoneMs_ - sinceMs;
+}
+
+SoundWatch::SoundWatch(std::string path) : path_(std::move(path)), thread_([this]() { watch(); }) {}
+
+SoundWatch::~SoundWatch() {
+    stop_ = true;
+    thread_.join();
+}
+
+void SoundWatch::watch() {
+    std::streamoff offset = 0;
+    char buffer[65536];
+    while (!stop_ && !heard_) {
+        std::ifstream in(path_, std::ios::binary);
+        in.seekg(offset);
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+            const std::streamsize n = in.gcount();
+            for (std::streamsize i = 0; i < n; ++i) {
+                if (buffer[i] != 0) {
+                    when_ = std::chrono::steady_clock::now();
+                    heard_ = true;
+                    return;
+                }
+            }
+            offset += n;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
+double msBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
 }

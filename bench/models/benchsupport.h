@@ -8,7 +8,10 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A timer due every few milliseconds on the GUI thread; the longest lateness of a tick is the longest
@@ -80,3 +83,24 @@ private:
     QElapsedTimer clock_;
     double lastDoneMs_ = -1;
 };
+
+// Watches a growing file (the output of SDL's disk audio driver) for its first non-zero byte: the
+// moment the first non-silent sample was written, on the steady clock.
+class SoundWatch {
+public:
+    explicit SoundWatch(std::string path);
+    ~SoundWatch();
+    bool heard() const { return heard_; }
+    std::chrono::steady_clock::time_point when() const { return when_; }
+
+private:
+    void watch();
+
+    std::string path_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> heard_{false};
+    std::chrono::steady_clock::time_point when_;
+    std::thread thread_;
+};
+
+double msBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to);

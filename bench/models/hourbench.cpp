@@ -1,5 +1,5 @@
-// A one-hour project through the editor model: the time from pressing play-all to sound (the join of
-// every segment file into the project audio, its decoding and the start of the output), and its export
+// A one-hour project through the editor model: the time from pressing play-all to sound (the first
+// segment file read into the playback stream and the start of the output), and its export
 // as one MP3 against the ffmpeg program converting the joined WAV with the same options.
 //
 //   bench_projectmodel_hour [minutes=60] [segments=600]
@@ -11,6 +11,7 @@
 #include "models/projectmodel.h"
 #include "tests/support/eventloop.h"
 #include "tests/support/temphome.h"
+#include "tests/support/test_environment.h"
 #include "tests/support/testaudio.h"
 
 #include <QDir>
@@ -18,62 +19,11 @@
 #include <QGuiApplication>
 #include <QUrl>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-namespace {
-
-// Watches a growing file for its first non-zero byte; the moment it appears, on the steady clock.
-class SoundWatch {
-public:
-    explicit SoundWatch(std::string path) : path_(std::move(path)), thread_([this]() { watch(); }) {}
-    ~SoundWatch() {
-        stop_ = true;
-        thread_.join();
-    }
-    bool heard() const { return heard_; }
-    std::chrono::steady_clock::time_point when() const { return when_; }
-
-private:
-    void watch() {
-        std::streamoff offset = 0;
-        char buffer[65536];
-        while (!stop_ && !heard_) {
-            std::ifstream in(path_, std::ios::binary);
-            in.seekg(offset);
-            while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-                const std::streamsize n = in.gcount();
-                for (std::streamsize i = 0; i < n; ++i) {
-                    if (buffer[i] != 0) {
-                        when_ = std::chrono::steady_clock::now();
-                        heard_ = true;
-                        return;
-                    }
-                }
-                offset += n;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-    }
-
-    std::string path_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> heard_{false};
-    std::chrono::steady_clock::time_point when_;
-    std::thread thread_;
-};
-
-double msBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     const double minutes = argc > 1 ? std::atof(argv[1]) : 60;
@@ -82,6 +32,7 @@ int main(int argc, char** argv) {
     const std::string soundFile = home.path() + "/sound.raw";
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", QByteArray::fromStdString(soundFile));
+    setHeadlessTestEnvironment();
     QGuiApplication app(argc, argv);
     LocalVoice voice;
     if (!makeBenchVoice("voice", false, voice)) {
@@ -141,6 +92,7 @@ int main(int argc, char** argv) {
 
     QElapsedTimer program;
     program.start();
+    // The export joined the whole project into the project audio file.
     const bool programOk = convertWithFfmpeg(folder + "/audio/audio.wav", home.path() + "/ffmpeg.mp3",
                                              {"-vn", "-ac", "2", "-ar", "22050"});
     const double programMs = msSince(program);

@@ -227,6 +227,22 @@ TEST_F(ProjectModelConvertTest, AMissingVoiceGivesOneEscapedErrorAndConvertsNoth
     EXPECT_EQ(playing, (QList<int>{rowId(0), 0}));
 }
 
+TEST_F(ProjectModelConvertTest, OpeningWarmsAWorkerWithTheDefaultVoiceForTheFirstPreview) {
+    const std::string folder = makeProject({"Hello there."});
+    warm_ = true;
+    const int before = counter->load();
+    ASSERT_TRUE(openModel(folder));
+    ASSERT_TRUE(waitUntil([&]() { return counter->load() > before; }, 10000));
+    spinFor(1500); // it loads the voice and speaks its few words
+    const int warmed = counter->load();
+    EXPECT_EQ(warmed - before, 1);
+    model_->previewSeg(0);
+    ASSERT_TRUE(waitQuiet());
+    EXPECT_EQ(counter->load(), warmed); // the preview's sentence went to the warm worker
+    EXPECT_GT(storedSeg(rowId(0)).converted, 0);
+    EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(ProjectModelConvertTest, FailingWorkersGiveOneError) {
     TestVoiceSpec spec;
     spec.uid = "voice-broken";

@@ -100,6 +100,8 @@ std::string ProjectModelTest::makeProject(const std::vector<std::string>& texts,
 bool ProjectModelTest::openModel(const std::string& folder) {
     model_ = std::make_unique<ProjectModel>();
     model_->setWorkerProgram(QStringLiteral(PARLONA_EXECUTABLE));
+    // Tests count the workers they start; the warm worker has a test of its own.
+    model_->setWarmWorker(warm_);
     model_->open(QString::fromStdString(folder));
     waitUntil([this]() { return !model_->isOpening(); }, 10000);
     return model_->isOpened();

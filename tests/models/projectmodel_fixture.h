@@ -52,6 +52,7 @@ protected:
     std::string folder_;
     std::unique_ptr<ProjectModel> model_;
     std::vector<QVariantMap> boxes_;
+    bool warm_ = false; // whether opened models warm a worker
 };
 
 // Holds the write lock of a project database from a connection of its own, as another program would:

@@ -215,6 +215,42 @@ TEST_F(ProjectModelPlayTest, AFailingSentenceStopsPlayAllWithItsMessageAfterWhat
     EXPECT_TRUE(got == expected);
 }
 
+TEST_F(ProjectModelPlayTest, SeekingIntoTextNotConvertedYetConvertsThereFirstAndPlaysOn) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 5; ++i) {
+        texts.push_back("The keeper climbed the steps. He lit the great lamp. The boats came home.");
+    }
+    ASSERT_TRUE(openModel(makeProject(texts)));
+    const int last = rowId(4);
+    model_->playAll();
+    model_->movePlayingProgress(95);
+    EXPECT_EQ(model_->playingSegId(), last);
+    ASSERT_TRUE(waitUntil([&]() { return sounding(); }, 60000));
+    spinFor(600); // a position tick
+    EXPECT_EQ(model_->playingSegId(), last);
+    EXPECT_FALSE(fs::exists(segWav(rowId(2)))); // the text before the seek waits
+    EXPECT_TRUE(model_->playingLengthDisplay().startsWith('~'));
+    EXPECT_GE(model_->playingProgress(), 60); // the last of five estimated segments starts at 80 %
+    model_->stopPlayingAll();
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(ProjectModelPlayTest, PausedAtThePressPlayAllWaitsWithItsAudioAndResumes) {
+    ASSERT_TRUE(openModel(makeProject({"One two three four five six seven.", "Eight nine ten eleven."})));
+    model_->playAll();
+    model_->playPauseResume(true);
+    // The audio arrives, but nothing sounds: it is no longer preparing and the position stays.
+    ASSERT_TRUE(waitUntil([&]() { return !model_->playingPreparing(); }, 60000));
+    spinFor(1500);
+    EXPECT_EQ(model_->playingTimeDisplay(), "00:00:00");
+    EXPECT_EQ(model_->playingProgress(), 0);
+    EXPECT_NE(model_->playingSegId(), 0);
+    model_->playPauseResume(false);
+    ASSERT_TRUE(waitUntil([&]() { return model_->playingTimeDisplay() != "00:00:00"; }, 10000));
+    model_->stopPlayingAll();
+    EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(ProjectModelPlayTest, PreviewOfALongSegmentSoundsBeforeItIsConverted) {
     std::string text;
     for (int i = 0; i < 30; ++i) {

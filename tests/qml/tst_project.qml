@@ -810,6 +810,38 @@ TestCase {
         compare(storedTexts(), ["Chapter One", "It begins.", "More."])
     }
 
+    // Play from here: the row menu and Ctrl+Shift+Space start play-all at a row; a click on a row while
+    // playing goes on from there.
+    function test_playFromHereAndAClickWhilePlayingJumps() {
+        var p = openProject(longTexts(4))
+        mouseMove(row(2), row(2).width / 2, 5)
+        var button = item("segMenuButton", row(2))
+        tryCompare(button, "visible", true)
+        mouseClick(button)
+        tryVerify(function () {
+            return row(2).menu !== null && row(2).menu.opened
+        })
+        mouseClick(item("segMenuPlayFrom", row(2).menu.contentItem))
+        compare(model().playingSegId, row(2).segid)
+        tryVerify(function () {
+            return !model().playingPreparing
+        }, 60000)
+        waitForRendering(p)
+        mouseClick(item("segJumpArea", row(0)))
+        compare(model().playingSegId, row(0).segid)
+        tryVerify(function () {
+            return !model().playingPreparing
+        }, 60000)
+        keyClick(Qt.Key_Escape)
+        tryCompare(model(), "playingSegId", 0)
+        p.segList.currentIndex = 3
+        p.forceActiveFocus()
+        keySequence("Ctrl+Shift+Space")
+        compare(model().playingSegId, row(3).segid)
+        keyClick(Qt.Key_Escape)
+        tryCompare(model(), "playingSegId", 0)
+    }
+
     function test_shortcuts() {
         var p = openProject(longTexts(2))
         var bar = item("controlBar", p)
