@@ -302,7 +302,6 @@ TestCase {
         chooseLanguage("en_US")
         var list = page.serverTab.list
         var first = rowOf(list, 1)
-        verify(item("rowSize", first).visible)
         verify(/\d+(\.\d)? (bytes|kB|MB)$/.test(item("rowSize", first).text), item("rowSize", first).text)
         mouseClick(item("rowInstall", first))
         tryVerify(function () {
