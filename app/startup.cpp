@@ -35,7 +35,8 @@ const char* const kUsage =
     "\n"
     "Without arguments the interface starts; only one interface runs per user.\n"
     "--say speaks the text with an installed voice into a WAV file, through the same conversion\n"
-    "workers as the interface.\n";
+    "workers as the interface. Built-in voices need no download: espeak- and espeak-ng's language\n"
+    "(--voice espeak-en-us, espeak-de, ...).\n";
 
 bool printInfoAndExit(int argc, char* argv[]) {
     if (argc < 2) {
