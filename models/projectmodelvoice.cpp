@@ -8,6 +8,7 @@
 #include "common/q2str.h"
 #include "models/projectfolders.h"
 #include "models/projectmodelbackend.h"
+#include "models/voicelabel.h"
 #include "project/spkcolor.h"
 
 #include <QPointer>
@@ -136,8 +137,15 @@ void ProjectModel::segSetting(int idx) {
                       dialog.insert(QStringLiteral("srate"), seg.srate != 0 ? seg.srate : voice.srate);
                       dialog.insert(QStringLiteral("voice_id"), seg.voice_id);
                       dialog.insert(QStringLiteral("voice"), voiceVariant(installed));
-                      dialog.insert(QStringLiteral("voice_info"),
-                                    QStringLiteral("%1 (%2)").arg(str2q(voice.name), str2q(voice.native)));
+                      // Named as the voice fields name installed voices.
+                      ServerVoice shown;
+                      shown.uid = voice.uid;
+                      shown.name = voice.name;
+                      shown.lang = voice.lang;
+                      shown.eng = voice.eng;
+                      shown.native = voice.native;
+                      shown.quality = voice.quality;
+                      dialog.insert(QStringLiteral("voice_info"), voiceLabel(shown));
                       setCurrentSettingSeg(dialog);
                   });
 }

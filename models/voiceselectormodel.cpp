@@ -3,8 +3,8 @@
 #include "common/messageboxcontext.h"
 #include "common/myitemmodel.h"
 #include "common/q2str.h"
+#include "models/voicelabel.h"
 #include "tts/ttsworker.h"
-#include "voices/voicelabels.h"
 
 #include <QQmlEngine>
 
@@ -222,21 +222,9 @@ void VoiceSelectorModel::finishClose() {
 }
 
 QString VoiceSelectorModel::voiceDisplay(const LocalVoice& voice) const {
-    // One pass each: a "%2" inside a name stays as it is.
-    QString name = str2q(voice.name.empty() ? voice.uid : voice.name);
-    if (hasOwnSpeakerName(voice)) {
-        name = QStringLiteral("%1 (%2)").arg(name, str2q(voice.user_name));
-    }
-    QStringList parts{name};
-    const std::string language =
-        languageDisplayName(voice.lang, voice.eng.empty() ? voice.native : voice.eng);
-    if (!language.empty()) {
-        parts << str2q(language);
-    }
-    parts << qualityText(voice.quality);
-    return parts.join(QStringLiteral(" · "));
+    return voiceLabel(voice);
 }
 
 QString VoiceSelectorModel::qualityText(int quality) const {
-    return quality < 2 ? tr("low quality") : quality == 2 ? tr("medium quality") : tr("high quality");
+    return voiceQualityText(quality);
 }

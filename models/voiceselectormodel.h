@@ -229,6 +229,8 @@ private:
     void startSample(const QString& path, const QString& uid, int spk, uint64_t gen,
                      const QString& retryKey = QString());
     void fetchSample(const QString& uid, int spk, uint64_t gen, bool refetch);
+    // Why a sample could not be fetched, in plain words, naming the voice.
+    QString sampleErrorText(const QString& uid, int spk, const std::string& err) const;
     void finishSampleDownload(const QString& key, const Canceler& token, uint64_t gen, const QString& uid,
                               int spk, bool refetch, const std::string& path, const std::string& err);
     void showInstallProgress(uint64_t gen, int percent, const std::string& text);

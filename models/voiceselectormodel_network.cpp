@@ -99,7 +99,33 @@ void VoiceSelectorModel::finishSampleDownload(const QString& key, const Canceler
         playLocalSample(voice, gen);
         return;
     }
-    showError(networkErrorText(err));
+    qCInfo(lcModels) << "sample of" << uid << spk << "not fetched:" << err.c_str();
+    showError(sampleErrorText(uid, spk, err));
+}
+
+QString VoiceSelectorModel::sampleErrorText(const QString& uid, int spk, const std::string& err) const {
+    LocalVoice shown;
+    shown.uid = q2str(uid);
+    shown.spk = spk;
+    const std::string key = shown.uid;
+    for (const ServerVoice& v : allServerVoices_) {
+        if (v.uid == key && v.spk == spk) {
+            static_cast<ServerVoice&>(shown) = v;
+            break;
+        }
+    }
+    const QString name = voiceDisplay(shown).toHtmlEscaped();
+    std::string detail;
+    switch (classifyInstallFailure(err, detail)) {
+    case InstallFailure::Unreachable:
+        return tr("The sample of “%1” could not be fetched: the voice collection could not be reached. Check "
+                  "the internet connection, then try again.")
+            .arg(name);
+    case InstallFailure::Interrupted:
+        return tr("The sample of “%1” could not be fetched: the connection broke off. Try again.").arg(name);
+    default:
+        return tr("The sample of “%1” could not be fetched. Try again later; the log says why.").arg(name);
+    }
 }
 
 void VoiceSelectorModel::startSample(const QString& path, const QString& uid, int spk, uint64_t gen,

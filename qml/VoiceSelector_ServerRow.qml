@@ -78,32 +78,41 @@ Rectangle {
                         playing: row.playing
                         onPlayRequested: row.playRequested()
                     }
+                    // Fixed widths keep the play buttons of all rows in one column.
                     TextSub {
                         objectName: "rowSize"
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: !row.installed && text.length > 0
-                        text: row.modelInstalled ? qsTr("no download") : row.sizeText
+                        width: 70
+                        horizontalAlignment: Text.AlignRight
+                        text: row.installed ? "" : row.modelInstalled ? qsTr("no download") : row.sizeText
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
                     }
-                    Text {
-                        objectName: "rowInstalled"
+                    Item {
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: row.installed
-                        text: "✓ " + qsTr("Installed")
-                        textFormat: Text.PlainText
-                        color: "#2E9D5B"
-                        font.family: FONTFAMILY_MAIN
-                        font.pixelSize: FONTSIZE_DEF
-                    }
-                    SimpleButton {
-                        objectName: "rowInstall"
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: !row.installed
-                        fixHeight: 28
-                        hPadding: 10
-                        text: qsTr("Install")
-                        iconSource: "qrc:/res/download.png"
-                        onPressed: row.installRequested()
+                        width: 90
+                        height: 28
+
+                        Text {
+                            objectName: "rowInstalled"
+                            anchors.centerIn: parent
+                            visible: row.installed
+                            text: "✓ " + qsTr("Installed")
+                            textFormat: Text.PlainText
+                            color: "#2E9D5B"
+                            font.family: FONTFAMILY_MAIN
+                            font.pixelSize: FONTSIZE_DEF
+                        }
+                        SimpleButton {
+                            objectName: "rowInstall"
+                            anchors.centerIn: parent
+                            visible: !row.installed
+                            fixHeight: 28
+                            hPadding: 10
+                            text: qsTr("Install")
+                            iconSource: "qrc:/res/download.png"
+                            onPressed: row.installRequested()
+                        }
                     }
                 }
             }

@@ -44,7 +44,7 @@ TEST_F(ProjectModelVoiceTest, TheSegmentDialogShowsTheSegmentsVoiceAndSpeed) {
     EXPECT_EQ(dialog.value("voice_id").toInt(), 0);
     EXPECT_FLOAT_EQ(dialog.value("srate").toFloat(), 1.3f); // the default voice's speed stands for 0
     EXPECT_EQ(dialog.value("voice").value<LocalVoice>().uid, "voice-a");
-    EXPECT_EQ(dialog.value("voice_info").toString(), "Alpha (English)");
+    EXPECT_EQ(dialog.value("voice_info").toString(), "Alpha · English (United States) · medium quality");
     EXPECT_FALSE(dialog.contains("select_voice"));
     model_->cancelSegSetting();
     EXPECT_TRUE(model_->currentSettingSeg().isEmpty());

@@ -230,8 +230,10 @@ TEST_F(NetworkWorkTest, FailuresShowOneEscapedMessage) {
     model->playSample(QStringLiteral("en_US-nobody"), 0);
     ASSERT_TRUE(waitIdle());
     ASSERT_EQ(boxes.count(), 2);
-    EXPECT_TRUE(boxes.message(1).startsWith(QStringLiteral("Network connection error!<br/>CURL: ")))
-        << boxes.message(1).toStdString();
+    // Not in the catalogue any more, and not installed: nothing to make a sample from here.
+    EXPECT_EQ(boxes.message(1),
+              QStringLiteral("The sample of “en_US-nobody · low quality” could not be fetched. Try "
+                             "again later; the log says why."));
     EXPECT_FALSE(fs::exists(voiceSamplePath("en_US-nobody", 0)));
 }
 
@@ -253,6 +255,15 @@ TEST_F(NetworkWorkTest, InstallErrorsNameTheVoiceAndSayWhatToDo) {
                                     "reached. Check the internet connection, then press Install "
                                     "again."));
 
+    // Its sample cannot be fetched either; it is not installed, so none is made here.
+    model->playSample(QString::fromStdString(lessac.uid), 0);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(boxes.count(), 2);
+    EXPECT_EQ(boxes.message(1),
+              QStringLiteral("The sample of ") + name +
+                  QStringLiteral(" could not be fetched: the voice collection could not be "
+                                 "reached. Check the internet connection, then try again."));
+
     // The connection breaks off halfway through the package.
     auto cutting = std::make_unique<LoopbackHttpServer>();
     cutting->on("/voice_path.php", [](HttpExchange& ex) {
@@ -267,12 +278,12 @@ TEST_F(NetworkWorkTest, InstallErrorsNameTheVoiceAndSayWhatToDo) {
     spinFor(200);
     cutting.reset();
     ASSERT_TRUE(waitIdle());
-    ASSERT_EQ(boxes.count(), 2);
-    EXPECT_EQ(boxes.message(1),
+    ASSERT_EQ(boxes.count(), 3);
+    EXPECT_EQ(boxes.message(2),
               QStringLiteral("The download of ") + name +
                   QStringLiteral(" was interrupted: the connection broke off. Press Install "
                                  "again to continue where it stopped."));
-    EXPECT_FALSE(boxes.message(1).contains(QStringLiteral("CURL")));
+    EXPECT_FALSE(boxes.message(2).contains(QStringLiteral("CURL")));
     setenv("PARLONA_CATALOG_URL", live.c_str(), 1);
 }
 

@@ -547,7 +547,7 @@ TestCase {
         var p = openProject(["one"], ["voice-gone"])
         fixture.uninstallVoice("voice-gone")
         var dialog = openSegSetting(0)
-        compare(item("voiceField", dialog).text, "Gamma (English)")
+        compare(item("voiceField", dialog).text, "Gamma · English (United States) · medium quality")
         mouseClick(item("formOk", dialog))
         tryCompare(win.msgPresenter.boxes, "length", 1)
         compare(win.msgPresenter.boxes[0].request.msg, "Invalid voice")

@@ -302,7 +302,6 @@ TestCase {
         chooseLanguage("en_US")
         var list = page.serverTab.list
         var first = rowOf(list, 1)
-        verify(item("rowSize", first).visible)
         verify(/\d+(\.\d)? (bytes|kB|MB)$/.test(item("rowSize", first).text), item("rowSize", first).text)
         mouseClick(item("rowInstall", first))
         tryVerify(function () {
@@ -483,6 +482,35 @@ TestCase {
             return item("languageList", page.serverTab.search.langPopup.contentItem).count === 38
         }, 10000)
         compare(win.msgPresenter.boxes.length, 0)
+    }
+
+    // A catalogue without genders hides the Gender column; one with genders shows it. No column title
+    // is cut short, with its arrow.
+    function test_genderColumnOnlyWithGendersAndTitlesWhole() {
+        verify(fixture.useCollection())
+        openVoices()
+        chooseLanguage("de_DE")
+        var tab = page.serverTab
+        verify(!item("sortGender", tab).visible)
+        fixture.useCatalogue()
+        page.dmodel.curLang = ""
+        page.dmodel.reloadServerVoices()
+        page.dmodel.curLang = "en_US"
+        page.dmodel.reloadServerVoices()
+        tryVerify(function () {
+            return !page.dmodel.isLoadingServerVoices && tab.list.count > 0 && item("sortGender", tab).visible
+        }, 10000)
+        var titles = ["sortName", "sortGender", "sortQuality"]
+        for (var i = 0; i < titles.length; ++i) {
+            var title = item(titles[i], tab)
+            mouseClick(title)
+            tryVerify(function () {
+                return !page.dmodel.isLoadingServerLangs
+            })
+            var text = item("sortTitleText", title)
+            verify(/[↑↓]$/.test(text.text), text.text)
+            verify(!text.truncated, titles[i] + ": " + text.text)
+        }
     }
 
     function test_theSavedCollectionIndexIsNamedUntilRetryWorks() {
