@@ -3,6 +3,7 @@
 // Reports the wall time from the call to the navigation, the segments stored, and the longest stall of
 // the interface thread meanwhile (a 1 ms timer records how late each of its ticks comes). Then the HTML
 // reader alone on nested lists of 72, 144 and 288 KB, to show that its time grows linearly with the size.
+// Also how soon Cancel leaves the model idle at 20, 50 and 80 % of an import.
 // Run by hand: bench_models_import [megabytes=5] [runs=3] [pdf-pages=300].
 
 #include "common/q2str.h"
@@ -209,6 +210,31 @@ void importRuns(const char* label, const QString& file, qint64 bytes, const QVar
         median.wallMs, worstStall, idleStallMs(static_cast<int>(median.wallMs)));
 }
 
+// Cancels each import once it is `at` of the way through and reports how long the model took to be idle.
+void cancelLatency(const QString& file, const QVariant& voice, const char* label) {
+    std::printf("Cancel of the %s import:", label);
+    for (const double at : {0.2, 0.5, 0.8}) {
+        HomeModel model;
+        QElapsedTimer clock;
+        QEventLoop loop;
+        QObject::connect(&model, &HomeModel::importProgressChanged, [&]() {
+            if (!clock.isValid() && model.importProgress() >= at) {
+                clock.start();
+                model.cancelImport();
+            }
+        });
+        QObject::connect(&model, &HomeModel::isLoadingChanged, [&]() {
+            if (!model.isLoading()) {
+                loop.quit();
+            }
+        });
+        model.convertFiles({QUrl::fromLocalFile(file)}, voice, 1.0f);
+        loop.exec();
+        std::printf("  at %.0f%%: %.1f ms", at * 100, clock.isValid() ? clock.nsecsElapsed() / 1e6 : -1.0);
+    }
+    std::printf("\n");
+}
+
 // Lists nested `depth` deep, repeated until `bytes`: the shape that made the old converter quadratic.
 QByteArray nestedLists(int bytes) {
     QByteArray html = "<html><body>";
@@ -266,8 +292,9 @@ int main(int argc, char** argv) {
     const qint64 bytes = static_cast<qint64>(megabytes * 1024 * 1024);
 
     const QByteArray text = wrappedText(makeChapters(bytes));
-    importRuns("plain-text book wrapped at 72 columns", writeFile(home, QStringLiteral("book.txt"), text),
-               text.size(), v, runs);
+    const QString textFile = writeFile(home, QStringLiteral("book.txt"), text);
+    importRuns("plain-text book wrapped at 72 columns", textFile, text.size(), v, runs);
+    cancelLatency(textFile, v, "wrapped text");
 
     // Random prose compresses about threefold; grow the text until the EPUB file has the size asked for.
     QByteArray epub;
@@ -275,7 +302,9 @@ int main(int argc, char** argv) {
         epub = makeEpub(QStringLiteral("Bench"), QStringLiteral("Author"), QStringLiteral("en"),
                         makeChapters(textBytes), false, tinyPng());
     }
-    importRuns("EPUB", writeFile(home, QStringLiteral("book.epub"), epub), epub.size(), v, runs);
+    const QString epubFile = writeFile(home, QStringLiteral("book.epub"), epub);
+    importRuns("EPUB", epubFile, epub.size(), v, runs);
+    cancelLatency(epubFile, v, "EPUB");
 
     const QByteArray pdf = makePdf(QStringLiteral("Bench"), pdfPages(makeChapters(bytes), pdfPageCount));
     char label[64];
