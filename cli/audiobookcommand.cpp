@@ -319,9 +319,10 @@ int audiobookMain(int argc, char* argv[], const BookImport& importBook) {
             return 1;
         }
     }
-    std::fprintf(stderr, "Projects are kept in %s\n", projects.u8string().c_str());
     // One set of workers for every book: they keep the voice loaded from one book to the next.
     const std::unique_ptr<TTSTaskMgr> workers = makeBatchWorkers(o.workers);
+    std::fprintf(stderr, "Projects are kept in %s; %d conversion workers.\n", projects.u8string().c_str(),
+                 workers->max());
     int failed = 0;
     for (const std::string& book : o.books) {
         const BookOutcome r = convertBook(importBook, o, projects, voice, *workers, book);

@@ -246,8 +246,10 @@ int convertProjectMain(int argc, char* argv[]) {
     const std::string name = fs::u8path(folder).filename().u8string();
     ProjectConversion result;
     bool ok = false;
+    int used = 0;
     {
         const std::unique_ptr<TTSTaskMgr> mgr = makeBatchWorkers(workers);
+        used = mgr->max();
         ProgressReport report("Converting " + name);
         ok = convertProjectStale(
             folder, *mgr, [&](double f) { report.update(f); }, result, error);
@@ -256,7 +258,8 @@ int convertProjectMain(int argc, char* argv[]) {
         std::fprintf(stderr, "%s: %s\n", folder.c_str(), error.c_str());
         return 1;
     }
-    std::printf("%s: %d segments converted (%d sentences, %.1f s of audio), %d already current.\n",
-                folder.c_str(), result.converted, result.sentences, result.seconds, result.kept);
+    std::printf(
+        "%s: %d segments converted (%d sentences, %.1f s of audio), %d already current; %d workers.\n",
+        folder.c_str(), result.converted, result.sentences, result.seconds, result.kept, used);
     return 0;
 }

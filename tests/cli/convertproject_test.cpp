@@ -2,6 +2,7 @@
 #include "tests/cli/clitestsupport.h"
 #include "tests/support/temphome.h"
 #include "tests/support/testvoices.h"
+#include "tts/ttsworker.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,28 @@ TEST_F(ConvertProjectTest, ConvertsWhatIsStaleAndKeepsWhatIsCurrent) {
     EXPECT_NE(third.out.find("1 segments converted"), std::string::npos) << third.out;
     const CommandRun fourth = convert();
     EXPECT_NE(fourth.out.find("0 segments converted"), std::string::npos) << fourth.out;
+
+    // Workers: the option, else the CPUs of a Slurm task, else what the machine allows (at least one).
+    const struct {
+        const char* slurmCpus;
+        QStringList extra;
+        std::string expected;
+    } counts[] = {
+        {"3", {}, "; 3 workers."},
+        {"3", {"--workers", "2"}, "; 2 workers."},
+        {"", {"--workers", "5"}, "; 5 workers."},
+        {"not-a-number", {}, "; " + std::to_string(tts_threads()) + " workers."},
+    };
+    for (const auto& c : counts) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("SLURM_CPUS_PER_TASK", c.slurmCpus);
+        const CommandRun run =
+            runCommand(QStringList{"--convert-project", QString::fromStdString(folder.string()),
+                                   "--voices-dir", QString::fromStdString(voices)} +
+                           c.extra,
+                       env);
+        EXPECT_NE(run.out.find(c.expected), std::string::npos) << c.slurmCpus << ": " << run.out;
+    }
 
     EXPECT_EQ(fileTimes(voices), storeBefore) << "the voice store is only read";
 }
