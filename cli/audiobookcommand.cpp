@@ -7,10 +7,12 @@
 #include "common/qt_osdirs.h"
 #include "common/stringformat.h"
 #include "common/tsfsys.h"
-#include "export/ttsexport.h"
+#include "export/audiobookexport.h"
 #include "project/pathutil.h"
+#include "project/projectpauses.h"
 #include "project/ttsproject.h"
 #include "tts/ttsconverter.h"
+#include "tts/ttssentences.h"
 #include "tts/ttsworker.h"
 #include "voices/localvoices.h"
 
@@ -30,17 +32,20 @@ namespace {
 
 const char* const kUsage =
     "Usage: parlona --audiobook INPUT... --voice UID[:SPK] [--speed S] [--format m4b|mp3]\n"
+    "                [--subtitles srt|vtt] [--loudness audiobook|podcast|off]\n"
     "                --out DIR [--projects DIR] [--voices-dir DIR] [--workers N]\n";
 
 // The project remembers which file it was made from, so a changed book is imported afresh.
 const char kSourceKey[] = "audiobook_source";
 
-struct AudiobookOptions {
+struct BookRunOptions {
     std::vector<std::string> books;
     std::string uid;
     int spk = 0;
     float speed = 1.0f;
     std::string format = "m4b";
+    std::string subtitles; // "", "srt" or "vtt"
+    LoudnessTarget loudness = LoudnessTarget::Audiobook;
     std::string out;
     std::string projects; // empty: OUT/parlona-projects
     int workers = 0;
@@ -54,7 +59,7 @@ struct BookOutcome {
     ProjectConversion conversion;
 };
 
-bool parseArgs(int argc, char* argv[], AudiobookOptions& o, std::string& error) {
+bool parseArgs(int argc, char* argv[], BookRunOptions& o, std::string& error) {
     bool haveVoice = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -88,8 +93,16 @@ bool parseArgs(int argc, char* argv[], AudiobookOptions& o, std::string& error) 
             }
             o.format = value;
         } else if (arg == "--subtitles") {
-            error = "Subtitles (--subtitles " + value + ") are not available in this build yet.";
-            return false;
+            if (value != "srt" && value != "vtt") {
+                error = "Unknown subtitles " + value + ": use srt or vtt.";
+                return false;
+            }
+            o.subtitles = value;
+        } else if (arg == "--loudness") {
+            if (!parseLoudnessTarget(value, o.loudness)) {
+                error = "Unknown loudness " + value + ": use audiobook, podcast or off.";
+                return false;
+            }
         } else if (arg == "--out") {
             o.out = value;
         } else if (arg == "--projects") {
@@ -189,9 +202,9 @@ bool importStep(const BookImport& importBook, const fs::path& book, const fs::pa
     return ok;
 }
 
-// Export step: the converted segments joined and encoded into `output`, replaced only once complete.
-bool exportStep(const fs::path& folder, const fs::path& output, const std::string& format,
-                std::string& error) {
+// Export step: the book with its chapter marks, tags, pauses and loudness (and subtitles beside it) into
+// OUT/<book>.<format>, each file replaced only once the whole export is complete.
+bool exportStep(const fs::path& folder, const fs::path& output, const BookRunOptions& o, std::string& error) {
     TTSProject project;
     if (!project.open(folder)) {
         error = project.lastError();
@@ -212,14 +225,6 @@ bool exportStep(const fs::path& folder, const fs::path& output, const std::strin
         error = "The book has no text to speak.";
         return false;
     }
-    std::vector<std::string> wavs;
-    for (const ProjectSeg& seg : segs) {
-        wavs.push_back(project.segWav(seg.id).string());
-    }
-    double seconds = 0;
-    if (!tts_merge(wavs, project.wavPath().string(), seconds, error)) {
-        return false;
-    }
     fs::path staging = output;
     staging += ".exporting";
     std::error_code ec;
@@ -228,24 +233,34 @@ bool exportStep(const fs::path& folder, const fs::path& output, const std::strin
         error = ec.message() + " (" + staging.u8string() + ")";
         return false;
     }
-    TTSExportContext ctx;
     const TTSVoiceLookup voiceOf = [&voices](int id) {
         auto it = voices.find(id);
         return it == voices.end() ? ProjectVoice() : it->second;
     };
-    tts_export(project, segs, voiceOf, staging.string(), "." + format, true, false, std::string(), false,
-               ctx);
+    AudiobookOptions options;
+    options.audioExt = "." + o.format;
+    options.subtitles = o.subtitles;
+    options.loudness = o.loudness;
+    options.pauses = projectPauses(project.db);
+    options.tags = projectAudioTags(project);
+    TTSExportContext ctx;
+    AudiobookResult result;
+    {
+        ProgressReport report("Exporting " + output.filename().u8string());
+        tts_export_audiobook(
+            project, segs, voiceOf, tts_sentences, staging.u8string(), options,
+            [&report](double f) { report.update(f); }, ctx, &result);
+    }
     bool ok = ctx.ok;
     error = ctx.error;
-    if (ok) {
-        // One segment is written as audio<id>, several joined as audio: the one audio file either way.
-        fs::path written;
-        for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
-            written = it->path();
-        }
-        tsfsys::rename(written, output, ec);
-        if (written.empty() || ec) {
-            error = (ec ? ec.message() : std::string("Nothing was written")) + " (" + output.u8string() + ")";
+    // audio.m4b becomes <book>.m4b, audio.vtt <book>.vtt.
+    for (size_t i = 0; ok && i < result.files.size(); ++i) {
+        const fs::path written = staging / fs::u8path(result.files[i]);
+        fs::path target = output;
+        target.replace_extension(written.extension());
+        tsfsys::rename(written, target, ec);
+        if (ec) {
+            error = ec.message() + " (" + target.u8string() + ")";
             ok = false;
         }
     }
@@ -253,7 +268,7 @@ bool exportStep(const fs::path& folder, const fs::path& output, const std::strin
     return ok;
 }
 
-BookOutcome convertBook(const BookImport& importBook, const AudiobookOptions& o, const fs::path& projects,
+BookOutcome convertBook(const BookImport& importBook, const BookRunOptions& o, const fs::path& projects,
                         const LocalVoice& voice, TTSTaskMgr& workers, const std::string& bookArg) {
     BookOutcome r;
     std::error_code ec;
@@ -277,7 +292,7 @@ BookOutcome convertBook(const BookImport& importBook, const AudiobookOptions& o,
         }
     }
     const fs::path output = fs::u8path(o.out) / fs::u8path(bookName(bookArg) + "." + o.format);
-    if (!exportStep(folder, output, o.format, r.error)) {
+    if (!exportStep(folder, output, o, r.error)) {
         r.error = "Export failed: " + r.error;
         return r;
     }
@@ -290,7 +305,7 @@ BookOutcome convertBook(const BookImport& importBook, const AudiobookOptions& o,
 
 int audiobookMain(int argc, char* argv[], const BookImport& importBook) {
     QCoreApplication app(argc, argv);
-    AudiobookOptions o;
+    BookRunOptions o;
     std::string error;
     if (!parseArgs(argc, argv, o, error)) {
         std::fprintf(stderr, "%s\n%s", error.c_str(), kUsage);

@@ -1,5 +1,6 @@
 #include "tests/cli/clitestsupport.h"
 #include "tests/support/temphome.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testvoices.h"
 
 #include <gtest/gtest.h>
@@ -94,14 +95,22 @@ TEST_F(AudiobookTest, ConvertsEachBookAndARerunFinishesOnlyWhatIsMissing) {
         << rerun.out;
     EXPECT_GT(probeAudio((out / "first.mp3").string()).seconds, 1.0);
 
-    // A changed book is imported afresh; an audiobook container on request.
+    // A changed book is imported afresh; an audiobook container on request, its subtitles beside it.
     writeFile(root / "books/first.txt", "A new first line.\nAnd a second one.\n");
-    const CommandRun changed = audiobook({book("first.txt")});
+    const CommandRun changed = audiobook({book("first.txt")}, {"--subtitles", "vtt"});
     ASSERT_EQ(changed.exitCode, 0) << changed.err;
     EXPECT_NE(changed.out.find("first.m4b (2 segments converted, 0 kept)"), std::string::npos) << changed.out;
     const ProbedAudio m4b = probeAudio((out / "first.m4b").string());
     EXPECT_NE(m4b.format.find("mp4"), std::string::npos) << m4b.format;
     EXPECT_GT(m4b.seconds, 0.5);
+    const std::string cues = readFileBytes((out / "first.vtt").string());
+    EXPECT_EQ(cues.rfind("WEBVTT", 0), 0u) << cues;
+    size_t cueCount = 0;
+    for (size_t at = cues.find("-->"); at != std::string::npos; at = cues.find("-->", at + 3)) {
+        ++cueCount;
+    }
+    EXPECT_EQ(cueCount, 2u) << cues;
+    EXPECT_FALSE(fs::exists(out / "first.m4b.exporting"));
 
     // Another speed makes every segment stale: the book is imported and converted afresh.
     const CommandRun faster = audiobook({book("first.txt")}, {"--speed", "1.5"});
@@ -137,8 +146,8 @@ TEST_F(AudiobookTest, BadRequestsAreRefusedBeforeAnyWork) {
         {{"--audiobook", book("first.txt"), "--voice", "nope:2", "--voices-dir",
           QString::fromStdString(voices)},
          "Voice nope:2 is not installed in " + voices},
-        {{"--audiobook", book("first.txt"), "--voice", "v", "--subtitles", "srt"},
-         "Subtitles (--subtitles srt) are not available in this build yet."},
+        {{"--audiobook", book("first.txt"), "--voice", "v", "--subtitles", "ass"},
+         "Unknown subtitles ass: use srt or vtt."},
         {{"--audiobook", book("first.txt"), "--voice", "v", "--format", "ogg"},
          "Unknown format ogg: use m4b or mp3."},
         {{"--audiobook", book("first.txt"), "--voice", "v", "--speed", "3"}, "Invalid speed 3"},
