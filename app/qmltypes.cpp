@@ -10,12 +10,16 @@
 #include "models/voiceselectormodel.h"
 #include "voices/localvoices.h"
 
+#include <QAbstractItemModel>
 #include <QtQml>
 
 // Each model type lives in a module of its own name, in this order.
 void registerQmlTypes() {
     // Documents hand over "no voice" as null (a closed dialog, a voice that is not installed).
     QMetaType::registerConverter<std::nullptr_t, LocalVoice>([](std::nullptr_t) { return LocalVoice(); });
+    // The models hand their lists out as QAbstractItemModel*: known by name before any document asks,
+    // whichever application class (with widgets or without) started first.
+    qRegisterMetaType<QAbstractItemModel*>("QAbstractItemModel*");
     qmlRegisterType<MessageBoxContext>("MessageBoxContext", 1, 0, "MessageBoxContext");
     qmlRegisterType<VoiceSelectorModel>("VoiceSelectorModel", 1, 0, "VoiceSelectorModel");
     qmlRegisterType<ProjectSettingFormModel>("ProjectSettingFormModel", 1, 0, "ProjectSettingFormModel");

@@ -2,13 +2,14 @@ import QtQuick 2.12
 import QtQuick.Controls 2.12
 import QtQuick.Window 2.12
 
-// A small white menu listing its items in a column; it destroys itself once closed. It takes the
-// keyboard: Up and Down choose an entry, Return or Enter runs it, Escape closes the menu and the
-// keyboard goes back to returnFocusTo.
+// A small white menu listing its items in a column; it destroys itself once closed. With
+// takesKeyboard it takes the keyboard: Up and Down choose an entry, Return or Enter runs it, Escape
+// closes the menu and the keyboard goes back to returnFocusTo.
 Popup {
     id: menu
 
     default property alias items: column.data
+    property bool takesKeyboard: false
     property Item returnFocusTo: null
     property int current: -1
 
@@ -40,7 +41,7 @@ Popup {
     topPadding: 10
     bottomPadding: 10
     modal: false
-    focus: true
+    focus: takesKeyboard
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     background: Rectangle {
@@ -53,7 +54,7 @@ Popup {
         id: column
 
         spacing: 10
-        focus: true
+        focus: menu.takesKeyboard
         Keys.onUpPressed: menu.step(-1)
         Keys.onDownPressed: menu.step(1)
         Keys.onReturnPressed: menu.activate()

@@ -113,8 +113,10 @@ FocusScope {
         return item
     }
 
-    // Puts the keyboard into a row's editor and scrolls to it (centred, or just into view). While a
-    // dialog or a message box has the keyboard it keeps it; the row gets it when the dialog goes.
+    // Puts the keyboard into a row's editor and scrolls to it (centred, or just into view). A row that
+    // is wholly in view already is not scrolled to the centre: the text does not jump at every Enter,
+    // and no rows need to be made for the scroll. While a dialog or a message box has the keyboard it
+    // keeps it; the row gets it when the dialog goes.
     function focusRow(row, cursor, centred) {
         if (row < 0 || row >= segList.count)
             return
@@ -125,7 +127,9 @@ FocusScope {
         if (!item || item.segid !== segId)
             segList.forceLayout()
         segList.currentIndex = row
-        segList.positionViewAtIndex(row, centred ? ListView.Center : ListView.Contain)
+        item = segList.itemAtIndex(row)
+        var inView = item && item.y >= segList.contentY && item.y + item.height <= segList.contentY + segList.height
+        segList.positionViewAtIndex(row, centred && !inView ? ListView.Center : ListView.Contain)
         item = rowItem(row)
         if (!item)
             return

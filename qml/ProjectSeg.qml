@@ -69,6 +69,7 @@ FocusScope {
     function openMenu() {
         if (!menu)
             menu = menuComponent.createObject(menuButton, {
+                                                  "takesKeyboard": true,
                                                   "returnFocusTo": editor
                                               })
         menu.open()

@@ -58,6 +58,22 @@ MySettingForm {
     Keys.onEscapePressed: dmodel.cancelSegSetting()
     Keys.onReturnPressed: accept()
     Keys.onEnterPressed: accept()
+    // Without the mouse: F4 (or Alt+Down) opens the voice selector, Ctrl+R resets, + and - change the
+    // speed; Return is OK and Escape Cancel.
+    Keys.onPressed: {
+        if (event.key === Qt.Key_F4 || (event.key === Qt.Key_Down && (event.modifiers & Qt.AltModifier))) {
+            showVoiceSelector()
+        } else if (event.key === Qt.Key_R && (event.modifiers & Qt.ControlModifier)) {
+            reset()
+        } else if (event.key === Qt.Key_Plus || event.key === Qt.Key_Equal) {
+            speedSlider.increase()
+        } else if (event.key === Qt.Key_Minus) {
+            speedSlider.decrease()
+        } else {
+            return
+        }
+        event.accepted = true
+    }
 
     // After "Invalid voice" the model asks for the selector.
     onSettingChanged: {
@@ -86,7 +102,11 @@ MySettingForm {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
+                    hoverEnabled: true
                     onPressed: dialog.showVoiceSelector()
+                    ToolTip.visible: containsMouse
+                    ToolTip.text: qsTr("Choose a voice (F4)")
+                    ToolTip.delay: 500
                 }
             }
         }
@@ -137,6 +157,9 @@ MySettingForm {
                 secondary: true
                 text: qsTr("Reset")
                 onPressed: dialog.reset()
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("The default voice and speed (Ctrl+R)")
+                ToolTip.delay: 500
             }
         }
     }

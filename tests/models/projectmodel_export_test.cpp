@@ -284,6 +284,19 @@ TEST_F(ProjectModelExportTest, TheNoticeNamesTheFolderAndOffersToOpenIt) {
     EXPECT_EQ(catcher_.urls.front(), QUrl::fromLocalFile(folder));
 }
 
+// Where no file manager can be started (the offscreen platform opens nothing), the user is told where
+// the files are instead.
+TEST_F(ProjectModelExportTest, WithoutAFileManagerTheNoticeSaysWhereTheFilesAre) {
+    ASSERT_TRUE(openModel(makeProject({"First segment."})));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    model_->exportSegs(options(0, "WAV", 1));
+    ASSERT_TRUE(waitUntil([&]() { return !boxes_.empty(); }, 60000));
+    press(0, 0);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxText(1), "No file manager could be started. The files are in " +
+                              QString::fromStdString(dated().string()).toHtmlEscaped() + ".");
+}
+
 // Every step after the choice shows its percent in the control bar, with Cancel (isConverting) on.
 TEST_F(ProjectModelExportTest, ProgressShowsEveryStepInPercent) {
     ASSERT_TRUE(openModel(makeProject({"First segment.", "Second segment."})));

@@ -541,6 +541,40 @@ TestCase {
         compare(fixture.storedSegs(path)[0].srate, 0)
     }
 
+    // The segment voice dialog without the mouse: F4 opens the selector, Ctrl+R resets, + and - move
+    // the speed, Return is OK.
+    function test_segmentVoiceDialogFromTheKeyboard() {
+        var p = openProject(["one", "two"], ["", "voice-b"])
+        clickEditor(1)
+        keyClick(Qt.Key_V, Qt.ControlModifier | Qt.ShiftModifier)
+        tryVerify(function () {
+            return p.segSettingDialog !== null
+        })
+        var dialog = p.segSettingDialog
+        standInSelector(dialog)
+        dialog.forceActiveFocus()
+        keyClick(Qt.Key_F4)
+        verify(dialog.voiceSelector.visible)
+        dialog.voiceSelector.dismiss()
+        verify(!dialog.voiceSelector.visible)
+        tryVerify(function () {
+            return dialog.activeFocus
+        })
+        keyClick(Qt.Key_R, Qt.ControlModifier)
+        compare(item("voiceField", dialog).text, "voice-a (shown)")
+        keyClick(Qt.Key_Plus)
+        keyClick(Qt.Key_Plus)
+        compare(item("speedText", dialog).text, "1.2x")
+        keyClick(Qt.Key_Minus)
+        compare(item("speedText", dialog).text, "1.1x")
+        keyClick(Qt.Key_Return)
+        tryCompare(p, "segSettingDialog", null)
+        var stored = fixture.storedSegs(path)
+        compare(stored[1].voice_id, 0)
+        fuzzyCompare(stored[1].srate, 1.1, 1e-4)
+        verify(editor(1).activeFocus)
+    }
+
     // A voice no longer installed shows its name; OK without choosing one asks for a voice.
     function test_segmentVoiceNoLongerInstalled() {
         verify(fixture.installVoice("voice-gone", "Gamma"))
