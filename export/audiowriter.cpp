@@ -14,10 +14,14 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -91,7 +95,21 @@ struct AudioWriter::Impl {
     int frameSize = 1024;
     int64_t nextPts = 0;
 
+    // The encoder runs on a thread of its own, so the next samples are read and prepared meanwhile.
+    // At most kMaxQueued samples wait for it.
+    static constexpr size_t kMaxQueued = 1 << 20;
+    std::thread encoder;
+    std::mutex mu;
+    std::condition_variable changed;
+    std::deque<std::vector<float>> queue;
+    size_t queued = 0;
+    bool closing = false;   // no more samples: encode what is queued, then end
+    bool abandoned = false; // end at once
+    bool failed = false;
+    std::string encoderError;
+
     ~Impl() {
+        stopEncoder(true);
         av_packet_free(&packet);
         av_frame_free(&frame);
         if (fifo) {
@@ -127,6 +145,50 @@ struct AudioWriter::Impl {
             }
         }
         return ret == AVERROR(EAGAIN) || ret == AVERROR_EOF;
+    }
+
+    void stopEncoder(bool abandon) {
+        if (!encoder.joinable()) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            closing = true;
+            abandoned = abandon;
+        }
+        changed.notify_all();
+        encoder.join();
+    }
+
+    void encodeQueued() {
+        std::string error;
+        for (;;) {
+            std::vector<float> block;
+            {
+                std::unique_lock<std::mutex> lock(mu);
+                changed.wait(lock, [this] { return !queue.empty() || closing; });
+                if (abandoned || queue.empty()) {
+                    return;
+                }
+                block = std::move(queue.front());
+                queue.pop_front();
+                queued -= block.size();
+            }
+            changed.notify_all();
+            // Planar float: every channel gets the same mono samples.
+            void* planes[2] = {block.data(), block.data()};
+            const int count = static_cast<int>(block.size());
+            if (av_audio_fifo_write(fifo, planes, count) < count) {
+                error = "Out of memory";
+            } else if (drain(false, error)) {
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(mu);
+            failed = true;
+            encoderError = error;
+            changed.notify_all();
+            return;
+        }
     }
 
     bool drain(bool flush, std::string& error) {
@@ -350,6 +412,7 @@ bool AudioWriter::open(const std::string& target, int sampleRate, const AudioTag
         error_ = "Out of memory";
         return false;
     }
+    d.encoder = std::thread([&d] { d.encodeQueued(); });
     return true;
 }
 
@@ -371,13 +434,17 @@ bool AudioWriter::write(const float* samples, size_t count) {
         }
         return true;
     }
-    // Planar float: every channel gets the same mono samples.
-    void* planes[2] = {const_cast<float*>(samples), const_cast<float*>(samples)};
-    if (av_audio_fifo_write(d.fifo, planes, static_cast<int>(count)) < static_cast<int>(count)) {
-        error_ = "Out of memory";
+    std::unique_lock<std::mutex> lock(d.mu);
+    d.changed.wait(lock, [&d] { return d.queued < Impl::kMaxQueued || d.failed; });
+    if (d.failed) {
+        error_ = d.encoderError;
         return false;
     }
-    return d.drain(false, error_);
+    d.queue.emplace_back(samples, samples + count);
+    d.queued += count;
+    lock.unlock();
+    d.changed.notify_all();
+    return true;
 }
 
 bool AudioWriter::finish() {
@@ -393,6 +460,11 @@ bool AudioWriter::finish() {
             return false;
         }
     } else {
+        d.stopEncoder(false);
+        if (d.failed) {
+            error_ = d.encoderError;
+            return false;
+        }
         if (!d.drain(true, error_) || !d.encode(nullptr, error_)) {
             return false;
         }
