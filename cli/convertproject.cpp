@@ -6,7 +6,10 @@
 #include "common/qt_osdirs.h"
 #include "common/stringformat.h"
 #include "common/tsfsys.h"
+#include "project/sentencelengths.h"
 #include "project/ttsproject.h"
+#include "tts/lexicon.h"
+#include "tts/lexiconfile.h"
 #include "tts/ttsconverter.h"
 #include "tts/ttssentences.h"
 #include "tts/ttsworker.h"
@@ -52,6 +55,18 @@ bool planProject(TTSProject& project, std::vector<SegmentWork>& work, ProjectCon
         error = project.db.lastError();
         return false;
     }
+    // The same lexicons as the editor: the project's, then the user's own; what it speaks is the same.
+    std::vector<LexiconEntry> projectEntries;
+    std::vector<LexiconEntry> userEntries;
+    if (!project.db.lexicon(projectEntries)) {
+        error = project.db.lastError();
+        return false;
+    }
+    std::string lexiconError;
+    if (!loadLexiconFile(userLexiconPath(), userEntries, lexiconError)) {
+        std::fprintf(stderr, "Warning: your lexicon is read in part: %s\n", lexiconError.c_str());
+    }
+    LexiconMatchers lexicon(mergeLexicons(projectEntries, userEntries));
     std::map<std::pair<std::string, int>, LocalVoice> installed;
     for (ProjectSeg& seg : segs) {
         const std::string wav = project.segWav(seg.id).string();
@@ -60,9 +75,11 @@ bool planProject(TTSProject& project, std::vector<SegmentWork>& work, ProjectCon
             ++result.kept;
             continue;
         }
+        const auto found = voices.find(seg.voice_id);
+        const ProjectVoice voice = found == voices.end() ? ProjectVoice() : found->second;
         std::vector<std::string> sentences;
         if (!trim_text(seg.text).empty()) {
-            sentences = tts_sentences(seg.text);
+            sentences = tts_sentences(lexicon.forLang(voice.lang).apply(seg.text));
         }
         if (sentences.empty()) {
             tsfsys::remove(wav, ec); // no text, so no audio rather than the old text's
@@ -72,8 +89,6 @@ bool planProject(TTSProject& project, std::vector<SegmentWork>& work, ProjectCon
             }
             continue;
         }
-        const auto found = voices.find(seg.voice_id);
-        const ProjectVoice voice = found == voices.end() ? ProjectVoice() : found->second;
         const auto key = std::make_pair(voice.uid, voice.spk);
         if (installed.count(key) == 0) {
             LocalVoice local;
@@ -108,6 +123,10 @@ bool finishSegment(TTSProject& project, SegmentWork& item, ProjectConversion& re
     if (!tts_merge(item.sentenceWavs, project.segWav(item.seg.id).string(), seconds, error)) {
         return false;
     }
+    // The exports' cues and pauses are timed from these; without them they fall back to estimates.
+    std::string lengthsError;
+    writeSentenceLengths(project.segSentenceLengths(item.seg.id), sentenceFileLengths(item.sentenceWavs),
+                         lengthsError);
     std::error_code ec;
     tsfsys::removeAll(project.segSentencesDir(item.seg.id), ec);
     if (!project.db.updateConverted(item.seg, seconds, static_cast<int>(item.sentences.size()))) {

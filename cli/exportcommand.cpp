@@ -1,12 +1,14 @@
 #include "cli/exportcommand.h"
 
-#include "cli/staleconversion.h"
+#include "cli/batchoptions.h"
+#include "cli/convertproject.h"
 #include "common/progressreport.h"
 #include "common/tsfsys.h"
 #include "export/audiobookexport.h"
 #include "export/ttsexport.h"
 #include "project/ttsproject.h"
 #include "tts/ttssentences.h"
+#include "tts/ttsworker.h"
 
 #include <QGuiApplication>
 
@@ -153,10 +155,22 @@ int export_command_main(int argc, char* argv[]) {
     }
 
     ProgressReport report("Converting");
-    if (!convertStaleSegments(
-            project, segs, voices,
-            [&report](int done, int total) { report.update(static_cast<double>(done) / total); }, error)) {
-        return failWith(&report, error);
+    {
+        const std::unique_ptr<TTSTaskMgr> workers = makeBatchWorkers(0);
+        ProjectConversion converted;
+        if (!convertProjectStale(
+                o.project, *workers, [&report](double f) { report.update(f); }, converted, error)) {
+            return failWith(&report, error);
+        }
+    }
+    // The records as the conversion left them: their audio is current now.
+    segs.clear();
+    if (!project.db.segs([&segs](const ProjectSeg& s) {
+            if (!trim_text(s.text).empty()) {
+                segs.push_back(s);
+            }
+        })) {
+        return failWith(&report, "Cannot read the project: " + project.db.lastError());
     }
     report.update(1.0);
     report.finishLine();
