@@ -123,6 +123,20 @@ private:
     uint32_t written_ = 0;
 };
 
+// Completes the header of the audio written to `partial` and puts it in place at `wav`.
+bool publishWav(WavWriter& writer, const std::string& partial, const std::string& wav, std::string& error) {
+    if (!writer.finish(error)) {
+        return false;
+    }
+    std::error_code renamed;
+    tsfsys::rename(fs::u8path(partial), fs::u8path(wav), renamed);
+    if (renamed) {
+        error = systemError(renamed.value(), wav);
+        return false;
+    }
+    return true;
+}
+
 // Built-in voices: espeak-ng speaks them itself, already in the system format.
 void convertBuiltin(const LocalVoice& voice, float speed, const std::vector<std::string>& sentences,
                     const std::string& wav, const TTSDoneCallback& done) {
@@ -154,14 +168,8 @@ void convertBuiltin(const LocalVoice& voice, float speed, const std::vector<std:
             return;
         }
     }
-    if (!writer.finish(message)) {
+    if (!publishWav(writer, partial, wav, message)) {
         fail(message);
-        return;
-    }
-    std::error_code renamed;
-    tsfsys::rename(fs::u8path(partial), fs::u8path(wav), renamed);
-    if (renamed) {
-        fail(systemError(renamed.value(), wav));
         return;
     }
     done(true, "", writer.written() / static_cast<double>(kRate));
@@ -283,14 +291,8 @@ void tts_convert_with(PiperHelper& engine, int threads, const LocalVoice& voice,
         fail("Convert sentence failed. " + message);
         return;
     }
-    if (!writer.finish(message)) {
+    if (!publishWav(writer, partial, wav, message)) {
         fail(message);
-        return;
-    }
-    std::error_code renamed;
-    tsfsys::rename(fs::u8path(partial), fs::u8path(wav), renamed);
-    if (renamed) {
-        fail(systemError(renamed.value(), wav));
         return;
     }
     done(true, "", writer.written() / static_cast<double>(kRate));
