@@ -1,6 +1,7 @@
 #include "cli/audiobookcommand.h"
 
 #include "cli/batchoptions.h"
+#include "cli/commandtexts.h"
 #include "cli/convertproject.h"
 #include "cli/voicesdir.h"
 #include "common/progressreport.h"
@@ -305,6 +306,7 @@ BookOutcome convertBook(const BookImport& importBook, const BookRunOptions& o, c
 
 int audiobookMain(int argc, char* argv[], const BookImport& importBook) {
     QCoreApplication app(argc, argv);
+    installCommandTexts(app);
     BookRunOptions o;
     std::string error;
     if (!parseArgs(argc, argv, o, error)) {

@@ -1,5 +1,6 @@
 #include "cli/importcommand.h"
 
+#include "cli/commandtexts.h"
 #include "common/progressreport.h"
 #include "common/q2str.h"
 #include "import/importrun.h"
@@ -10,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QTranslator>
 
 #include <atomic>
 #include <cmath>
@@ -88,18 +88,11 @@ bool parseArgs(int argc, char* argv[], ImportArgs& args, std::string& error) {
     return true;
 }
 
-void loadTranslation(QCoreApplication& app) {
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral(":/translators/text2speech_en_US.qm"))) {
-        app.installTranslator(translator);
-    }
-}
-
 } // namespace
 
 int runImportCommand(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    loadTranslation(app);
+    installCommandTexts(app);
     ImportArgs args;
     std::string error;
     if (!parseArgs(argc, argv, args, error)) {

@@ -397,6 +397,10 @@ void tts_export_audiobook(const TTSProject& project, const std::vector<ProjectSe
         }
         readAlong.push_back(std::move(ra));
     }
+    const bool transcriptWanted = readAlongWanted || !options.transcript.empty();
+    if (transcriptWanted && ctx.progress) {
+        ctx.progress(ExportPhase::Transcript, 0);
+    }
     if (readAlongWanted) {
         if (!writeReadAlong((dir / "readalong.html").u8string(), options.tags.title, readAlong, kTimelineRate,
                             error)) {
@@ -415,6 +419,9 @@ void tts_export_audiobook(const TTSProject& project, const std::vector<ProjectSe
             discard();
             return;
         }
+    }
+    if (transcriptWanted && ctx.progress) {
+        ctx.progress(ExportPhase::Transcript, 100);
     }
     // The audio last: until here a failure or a stop leaves no audio file under its name.
     if (ctx.cancel) {

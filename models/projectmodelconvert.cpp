@@ -142,12 +142,6 @@ AssembleResult assembleJob(ProjectModelBackend& b, const SegmentPlan& plan) {
             cache.store(plan.sentenceKeys[i], plan.sentenceWavs[i]);
         }
     }
-    // Only for exports' pauses and cues: without the file they fall back to estimated sentence ends.
-    std::string lengthsError;
-    if (!writeSentenceLengths(b.project->segSentenceLengths(plan.segId), sentenceFileLengths(inputs),
-                              lengthsError)) {
-        qCWarning(lcModels) << "cannot keep the sentence lengths:" << lengthsError.c_str();
-    }
     tsfsys::removeAll(sentenceDir, ec);
     if (b.version(plan.segId) != plan.version) {
         tsfsys::remove(joined, ec); // changed while it was converted: this audio is not the segment's
@@ -159,6 +153,13 @@ AssembleResult assembleJob(ProjectModelBackend& b, const SegmentPlan& plan) {
         r.error = ec.message() + " (" + plan.segWav + ")";
         tsfsys::remove(joined, ec);
         return r;
+    }
+    // Beside the audio they describe. Only for exports' pauses and cues: without the file they fall back to
+    // estimated sentence ends.
+    std::string lengthsError;
+    if (!writeSentenceLengths(b.project->segSentenceLengths(plan.segId), sentenceFileLengths(inputs),
+                              lengthsError)) {
+        qCWarning(lcModels) << "cannot keep the sentence lengths:" << lengthsError.c_str();
     }
     ProjectSeg seg = *b.find(plan.segId);
     if (!b.project->db.updateConverted(seg, seconds, static_cast<int>(plan.sentences.size()))) {

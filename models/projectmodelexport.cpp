@@ -298,7 +298,7 @@ void ProjectModel::startExport(const std::vector<ProjectSeg>& segs, const QVaria
     const bool encoded = job.audioExt != ".wav";
     // The control bar shows the progress with Cancel, as during the conversion before it.
     setConvertTicks(1);
-    if (job.merge && segs.size() > 1) {
+    if (job.merge && segs.size() > 1 && !job.audiobook) {
         setConvertingProgress(tr("Joining...%1%").arg(0));
     } else {
         setConvertingProgress(encoded ? tr("Encoding...%1%").arg(0) : tr("Writing audio...%1%").arg(0));

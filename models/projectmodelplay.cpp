@@ -150,6 +150,15 @@ void ProjectModel::previewSeg(int idx) {
         return;
     }
     const int segId = segs_[static_cast<size_t>(idx)].id;
+    // The text the row shows: typing not stored yet counts. An emptied row has nothing to play.
+    auto slot = segEditHandlers_.find(segId);
+    const bool typed = slot != segEditHandlers_.end() && slot->second.pending == EditSlot::Kind::Text;
+    const QString shown = typed ? slot->second.text : str2q(segs_[static_cast<size_t>(idx)].text);
+    if (shown.trimmed().isEmpty()) {
+        flushEdits();
+        MessageBoxContext::global()->alert(QString(), tr("This segment has no text to play."));
+        return;
+    }
     endSession();
     endPlayAll();
     auto session = std::make_shared<PlaySession>();

@@ -124,7 +124,7 @@ TEST_F(AudiobookTest, AFailedBookIsReportedAndTheOthersStillFinish) {
     const CommandRun run = audiobook({book("broken.txt"), book("first.txt")}, {"--format", "mp3"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("FAILED  " + book("broken.txt").toStdString() +
-                           ": Import failed: It is not text in a known encoding."),
+                           ": Import failed: “broken.txt” is not a text file."),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("1 of 2 books done, 1 failed."), std::string::npos) << run.out;

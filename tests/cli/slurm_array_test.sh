@@ -59,7 +59,7 @@ wait_for_summary "$submitted" 300
 cat "$work/out/library-summary.txt"
 
 grep -q '^4 of 5 books converted, 1 failed\.$' "$work/out/library-summary.txt" || fail "summary counts"
-grep -qF "FAILED  $work/books/book5.txt: Import failed: It is not text in a known encoding." \
+grep -qF "FAILED  $work/books/book5.txt: Import failed: “book5.txt” is not a text file." \
   "$work/out/library-summary.txt" || fail "the failed book and its reason"
 [ "$(cat "$work/out/library-failed.txt")" = "$work/books/book5.txt" ] || fail "the list of failed books"
 for n in 1 2 3 4; do

@@ -384,8 +384,8 @@ TEST_F(ProjectModelConvertTest, ASegmentWithoutTextLosesItsOldAudio) {
     EXPECT_GT(emptied.converted, emptied.modified);
 }
 
-// The joined audio of a text changed while it was converted is thrown away: the segment's file keeps
-// what it was, and nothing is left beside it.
+// The joined audio of a text changed while it was converted is thrown away: the segment's file and its
+// sentence lengths keep what they were, and nothing else is left beside them.
 TEST_F(ProjectModelConvertTest, AudioOfATextChangedDuringConversionNeverReplacesTheSegmentsFile) {
     ASSERT_TRUE(openModel(makeProject({"One."})));
     sleep(1);
@@ -395,6 +395,9 @@ TEST_F(ProjectModelConvertTest, AudioOfATextChangedDuringConversionNeverReplaces
     const int id = rowId(0);
     const std::string before = fileBytes(segWav(id));
     ASSERT_FALSE(before.empty());
+    const std::string lengths = folder_ + "/audio/seg" + std::to_string(id) + ".sentences";
+    const std::string lengthsBefore = fileBytes(lengths);
+    ASSERT_FALSE(lengthsBefore.empty());
     sleep(1);
     model_->segTextChanged(0, 28, "Two. Three. Four. Five. Six.");
     onFirstSentence([this]() {
@@ -410,7 +413,10 @@ TEST_F(ProjectModelConvertTest, AudioOfATextChangedDuringConversionNeverReplaces
     for (const auto& entry : fs::directory_iterator(folder_ + "/audio")) {
         left.push_back(entry.path().filename().string());
     }
-    EXPECT_EQ(left, std::vector<std::string>{"seg" + std::to_string(id) + ".wav"});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"seg" + std::to_string(id) + ".sentences",
+                                              "seg" + std::to_string(id) + ".wav"}));
+    EXPECT_EQ(fileBytes(lengths), lengthsBefore) << "the lengths of the discarded audio were kept";
 }
 
 TEST_F(ProjectModelConvertTest, PreviewingASegmentWithoutTextSaysSoAndPlaysNothing) {

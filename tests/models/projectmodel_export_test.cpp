@@ -249,15 +249,19 @@ TEST_F(ProjectModelExportTest, AudioConvertedForListeningIsNotConvertedAgainForE
     QStringList progress;
     QObject::connect(model_.get(), &ProjectModel::convertingProgressChanged,
                      [&]() { progress << model_->convertingProgress(); });
-    EXPECT_EQ(exportWith(options(0, "WAV", 1)), exported());
+    EXPECT_EQ(exportWith(options(0, "WAV", 0)), exported());
     const std::vector<ProjectSeg> exportedSegs = stored();
     ASSERT_EQ(exportedSegs.size(), listened.size());
     for (size_t i = 0; i < listened.size(); ++i) {
         EXPECT_EQ(exportedSegs[i].converted, listened[i].converted) << listened[i].id;
     }
-    EXPECT_FALSE(progress.join(' ').contains('%')) << progress.join(' ').toStdString(); // no sentence ran
-    EXPECT_EQ(fs::file_size(dated() / "audio.wav"),
-              fs::file_size(segWav(rowId(0))) + fs::file_size(segWav(rowId(1))) - 44);
+    for (const QString& step : progress) {
+        EXPECT_FALSE(step.startsWith("Converting") && step.contains('%'))
+            << step.toStdString(); // no sentence ran
+    }
+    // The files are the audio made for listening, byte for byte.
+    EXPECT_EQ(fileBytes((dated() / "001.wav").string()), fileBytes(segWav(rowId(0))));
+    EXPECT_EQ(fileBytes((dated() / "002.wav").string()), fileBytes(segWav(rowId(1))));
 }
 
 // Segments whose audio is long and current already: an export goes straight to joining and encoding.
@@ -316,8 +320,9 @@ TEST_F(ProjectModelExportTest, ProgressShowsEveryStepInPercent) {
         EXPECT_TRUE(percent.isEmpty() || QRegularExpression("^\\d{1,3}%$").match(percent).hasMatch())
             << text.toStdString();
     });
+    // One combined file is built from the segments' audio in one pass with the pauses: no joining step.
     EXPECT_EQ(exportWith(options(0, "MP3", 1, true, ".txt")), exported());
-    EXPECT_EQ(steps, (QStringList{"Converting", "Joining", "Encoding", "Writing the transcript"}));
+    EXPECT_EQ(steps, (QStringList{"Converting", "Encoding", "Writing the transcript"}));
     EXPECT_TRUE(cancellable);
     EXPECT_EQ(model_->convertingProgress(), "");
 }
@@ -399,9 +404,12 @@ TEST_F(ProjectModelExportTest, AudiobookChoicesReachTheFilesAndAreRememberedWith
                                         "02 Chapter two.m4a", "02 Chapter two.srt", "02 Chapter two.vtt",
                                         "readalong.html"}));
 
-    QSignalSpy changed(model_.get(), &ProjectModel::exportChoicesChanged);
+    // Remembered with the project: a model opened afresh offers them again.
+    ASSERT_TRUE(closeModel());
+    ASSERT_TRUE(openModel(folder));
     model_->loadExportChoices();
-    ASSERT_TRUE(changed.wait(10000));
+    ASSERT_TRUE(
+        waitUntil([&]() { return model_->exportChoices().value("audio_type").toString() == "M4B"; }, 10000));
     const QVariantMap choices = model_->exportChoices();
     for (const char* key : {"audio_type", "per_chapter", "subtitles", "loudness", "text_type"}) {
         EXPECT_EQ(choices.value(key).toString(), settings.value(key).toString()) << key;
