@@ -8,6 +8,7 @@
 #include "audio/audiostream.h"
 #include "audio/audiostreampiece.h"
 #include "common/messageboxcontext.h"
+#include "common/q2str.h"
 #include "models/projectmodelbackend.h"
 #include "models/projectmodelconversion.h"
 #include "project/projectdb.h"

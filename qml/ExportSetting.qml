@@ -12,15 +12,14 @@ MySettingForm {
 
     property int segId: 0
     property url saveUrl: ""
-    // The options map of the last export, or an empty map.
-    property var choices: ({})
     property var folderChooser: null
     property bool closing: false
     readonly property var textTypes: [".txt", ".pdf", ".html", "readalong"]
     readonly property var audioTypes: ["WAV", "MP3", "AAC", "M4B"]
     readonly property var subtitleTypes: ["", "srt", "vtt"]
     readonly property var loudnessTypes: ["off", "audiobook", "podcast"]
-    // The project's remembered choices and pauses (ProjectModel.exportChoices); applied as they arrive.
+    // The options of the project's last export and its pauses (ProjectModel.exportChoices), or an empty
+    // map; applied as they arrive.
     property var choices: ({})
     // Subtitles, loudness and pauses belong to one-file and per-chapter exports (and to M4B).
     readonly property bool audiobookPath: audioType.currentIndex === 3 || (segId === 0 && audioMerge.currentIndex !== 0)
@@ -80,21 +79,6 @@ MySettingForm {
         visible = false
         finished()
         destroy()
-    }
-
-    function applyChoices() {
-        var audio = audioType.model.indexOf(choices.audio_type)
-        if (audio >= 0)
-            audioType.currentIndex = audio
-        if (choices.audio_merge === 0 || choices.audio_merge === 1)
-            audioMerge.currentIndex = choices.audio_merge
-        if (typeof choices.with_text === "boolean")
-            withText.checked = choices.with_text
-        var text = textTypes.indexOf(choices.text_type)
-        if (text >= 0)
-            textType.currentIndex = text
-        if (typeof choices.with_speaker === "boolean")
-            withSpeaker.checked = choices.with_speaker
     }
 
     function options() {

@@ -6,6 +6,7 @@
 
 #include "common/q2str.h"
 #include "common/qt_osdirs.h"
+#include "project/projectpauses.h"
 #include "project/ttsproject.h"
 #include "tests/support/catalogueserver.h"
 #include "tests/support/temphome.h"
@@ -85,6 +86,12 @@ TEST(EditorRoad, FromTheHomePageToTheExportedFiles) {
         EXPECT_GT(s.seconds, 0.2);
         EXPECT_NEAR(s.seconds, wavSeconds(project.segWav(s.id).string()), 0.001);
         total += s.seconds;
+    }
+    // The combined file has the project's pauses between sentences and between segments.
+    const ProjectPauses pauses = projectPauses(project.db);
+    for (size_t i = 0; i < segs.size(); ++i) {
+        total += (segs[i].sentences - 1) * pauses.sentenceMs / 1000.0;
+        total += i + 1 < segs.size() ? pauses.segmentMs / 1000.0 : 0;
     }
     for (const auto& entry : fs::directory_iterator(project.audioDir())) {
         EXPECT_EQ(entry.path().filename().string().find("-sentences"), std::string::npos)

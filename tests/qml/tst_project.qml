@@ -753,8 +753,9 @@ TestCase {
         tryVerify(function () {
             return win.msgPresenter.boxes.length === 1
         }, 60000)
-        compare(win.msgPresenter.boxes[0].request.msg, "Export completed!")
-        pressBox(0)
+        verify(win.msgPresenter.boxes[0].request.msg.indexOf("Export completed!<br/>The files are in ") === 0,
+               win.msgPresenter.boxes[0].request.msg)
+        pressBox(1) // OK; 0 opens the folder
         dialog = openExport(function () {
             mouseClick(item("exportButton", p))
         })

@@ -155,7 +155,10 @@ TestCase {
         var box = pressDelete(1)
         mouseClick(item("messageButton0", box))
         tryCompare(list(), "count", 2)
-        compare(rowNames(), ["Newest", "Oldest"])
+        // The rows below take their new data with the view's next update, not with the count.
+        tryVerify(function () {
+            return rowNames().join() === "Newest,Oldest"
+        }, 2000, rowNames().join())
         verify(!fixture.exists(paths["Middle"]))
         compare(fixture.projectNames(), ["Newest", "Oldest"])
         compare(pagesLoaded.count, 0)
@@ -164,7 +167,9 @@ TestCase {
         box = pressDelete(1)
         mouseClick(item("messageButton0", box))
         tryCompare(list(), "count", 1)
-        compare(rowNames(), ["Newest"])
+        tryVerify(function () {
+            return rowNames().join() === "Newest"
+        }, 2000, rowNames().join())
         verify(!fixture.exists(paths["Oldest"]))
     }
 
