@@ -156,8 +156,10 @@ TEST_F(ProjectModelPlayTest, PlayAllSoundsExactlyTheJoinedAudioInOrder) {
 }
 
 TEST_F(ProjectModelPlayTest, StopWhileStreamingEndsTheConversionAndKeepsWhatFinished) {
+    // Far more than can be converted before the first sound, even on a busy machine.
+    const int segments = 200;
     std::vector<std::string> texts;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < segments; ++i) {
         texts.push_back("The keeper climbed the steps. He lit the great lamp. The boats came home.");
     }
     ASSERT_TRUE(openModel(makeProject(texts)));
@@ -181,7 +183,7 @@ TEST_F(ProjectModelPlayTest, StopWhileStreamingEndsTheConversionAndKeepsWhatFini
         return n;
     };
     const int kept = recorded();
-    EXPECT_LT(kept, 6);
+    EXPECT_LT(kept, segments);
     spinFor(1500);
     EXPECT_EQ(recorded(), kept); // nothing goes on converting
     EXPECT_TRUE(boxes_.empty());
