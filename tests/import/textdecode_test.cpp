@@ -128,9 +128,9 @@ TEST(TextDecodeTest, ChosenEncodingWinsAndBinaryIsRefused) {
     ASSERT_TRUE(decodeText(bytes, false, "windows-1251", text, used));
     EXPECT_NE(text, QStringLiteral("Привет, мир"));
     EXPECT_FALSE(decodeText(bytes, false, "no-such-encoding", text, used));
-    const QByteArray binary("\x7f"
-                            "ELF\x02\x01\x01\x00\x00\x00\x01\x02\x03\x04\x05\x06\x07\x08",
-                            20);
+    const char elf[] = "\x7f"
+                       "ELF\x02\x01\x01\x00\x00\x00\x01\x02\x03\x04\x05\x06\x07\x08";
+    const QByteArray binary(elf, sizeof elf - 1);
     EXPECT_FALSE(decodeText(binary, false, QByteArray(), text, used));
 }
 
