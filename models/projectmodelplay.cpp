@@ -166,8 +166,9 @@ void ProjectModel::previewSeg(int idx) {
     session->generation = ++previewGeneration_;
     ++playGeneration_;
     convertSegs([this, segId]() { return rowOf(segId) >= 0 ? std::vector<int>{segId} : std::vector<int>{}; },
-                [this, session, segId](const ConversionOutcome& outcome) {
-                    if (session != session_) {
+                // Weak: the conversion run is the session's own, and must not keep it alive.
+                [this, weak = std::weak_ptr<PlaySession>(session), segId](const ConversionOutcome& outcome) {
+                    if (!session_ || weak.lock() != session_) {
                         return;
                     }
                     if (!hasSpeech(outcome, segId)) {
@@ -249,8 +250,8 @@ void ProjectModel::startPlayAllAt(int row, double offsetSeconds) {
             }
             return present;
         },
-        [this, session](const ConversionOutcome&) {
-            if (session == session_) {
+        [this, weak = std::weak_ptr<PlaySession>(session)](const ConversionOutcome&) {
+            if (session_ && weak.lock() == session_) {
                 pumpSession();
             }
         });
