@@ -201,10 +201,9 @@ std::vector<std::string> spokenClauses(Espeak& e, const std::string& text) {
     return clauses;
 }
 
-} // namespace
-
-bool espeakPrepare(const std::optional<std::filesystem::path>& dataPath, const std::string& voice,
-                   std::string& err) {
+// Starts espeak-ng on the data folder and selects the voice; the caller holds e.mu.
+bool startVoiceLocked(Espeak& e, const std::optional<std::filesystem::path>& dataPath,
+                      const std::string& voice, std::string& err) {
     if (dataPath) {
         std::error_code ec;
         if (!std::filesystem::is_directory(*dataPath, ec)) {
@@ -212,10 +211,17 @@ bool espeakPrepare(const std::optional<std::filesystem::path>& dataPath, const s
             return false;
         }
     }
-    Espeak& e = espeak();
-    std::lock_guard<std::mutex> lock(e.mu);
     return startLocked(e, dataPath ? dataPath->string() : std::string(), err) &&
            selectVoiceLocked(e, voice, err);
+}
+
+} // namespace
+
+bool espeakPrepare(const std::optional<std::filesystem::path>& dataPath, const std::string& voice,
+                   std::string& err) {
+    Espeak& e = espeak();
+    std::lock_guard<std::mutex> lock(e.mu);
+    return startVoiceLocked(e, dataPath, voice, err);
 }
 
 bool espeakPhonemes(const std::string& input, const std::string& voice,
@@ -304,17 +310,9 @@ bool phonemizeToIds(const std::string& text, const PhonemeConfig& config,
 bool espeakSpeak(const std::optional<std::filesystem::path>& dataPath, const std::string& voice,
                  const std::string& text, int wordsPerMinute, std::vector<int16_t>& samples,
                  std::string& err) {
-    if (dataPath) {
-        std::error_code ec;
-        if (!std::filesystem::is_directory(*dataPath, ec)) {
-            err = "espeak-ng data folder not found: " + dataPath->string();
-            return false;
-        }
-    }
     Espeak& e = espeak();
     std::lock_guard<std::mutex> lock(e.mu);
-    if (!startLocked(e, dataPath ? dataPath->string() : std::string(), err) ||
-        !selectVoiceLocked(e, voice, err)) {
+    if (!startVoiceLocked(e, dataPath, voice, err)) {
         return false;
     }
     if (espeak_ng_GetSampleRate() != kEspeakSpeechRate) {
