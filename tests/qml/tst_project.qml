@@ -903,6 +903,10 @@ TestCase {
         verify(!model().playingPaused)
         keyClick(Qt.Key_Escape)
         compare(model().playingSegId, 0)
+        // Export waits until the stopped conversion has wound down (its button is off until then).
+        tryVerify(function () {
+            return p.canExport
+        }, 30000)
         keyClick(Qt.Key_E, Qt.ControlModifier)
         tryVerify(function () {
             return p.exportDialog !== null
