@@ -353,8 +353,19 @@ int TTSTaskMgr::Impl::timeLimitMs(int chars) const {
     return static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max()));
 }
 
+namespace {
+QString& defaultWorkerProgram() {
+    static QString program;
+    return program;
+}
+} // namespace
+
 QString TTSTaskMgr::Impl::program() const {
-    return workerProgram.isEmpty() ? QCoreApplication::applicationFilePath() : workerProgram;
+    if (!workerProgram.isEmpty()) {
+        return workerProgram;
+    }
+    const QString& fallback = defaultWorkerProgram();
+    return fallback.isEmpty() ? QCoreApplication::applicationFilePath() : fallback;
 }
 
 void TTSTaskMgr::Impl::shutDown() {
@@ -396,6 +407,10 @@ int TTSTaskMgr::max() const {
 
 void TTSTaskMgr::setWorkerProgram(const QString& program) {
     impl_->workerProgram = program;
+}
+
+void TTSTaskMgr::setDefaultWorkerProgram(const QString& program) {
+    defaultWorkerProgram() = program;
 }
 
 QString TTSTaskMgr::workerProgram() const {

@@ -45,9 +45,12 @@ public:
 
     int max() const;
 
-    // The worker executable; empty means this program itself.
+    // The worker executable; empty means the default below.
     void setWorkerProgram(const QString& program);
     QString workerProgram() const;
+    // The worker executable of managers not given one; empty (the default) means this program itself.
+    // For hosts that are not the application, such as a test runner. Set it before any manager starts.
+    static void setDefaultWorkerProgram(const QString& program);
 
     // Long-lived workers (`--convert --serve`, the default) serve request after request and keep
     // recently used voices loaded; a task goes preferably to an idle worker that holds its voice.

@@ -9,6 +9,7 @@
 #include "tests/support/catalogueserver.h"
 #include "tests/support/temphome.h"
 #include "tests/support/test_environment.h"
+#include "tts/ttsworker.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -32,6 +33,8 @@ public slots:
         registerProjectFixture();
         registerEditorFixture();
         registerVoiceFixture();
+        // Workers started before a fixture names the program (a project's warm-up) run the real one.
+        TTSTaskMgr::setDefaultWorkerProgram(QStringLiteral(PARLONA_EXECUTABLE));
         // Pages that list voices never reach the network: tests choose a loopback catalogue.
         if (qEnvironmentVariableIsEmpty("PARLONA_CATALOG_URL")) {
             qputenv("PARLONA_VOICES_INDEX_URL", QByteArray::fromStdString(deadCatalogueUrl()));

@@ -263,6 +263,9 @@ TestCase {
         keyClick(Qt.Key_W)
         keyClick(Qt.Key_O)
         tryCompare(p.segList, "count", 3, 5000)
+        // A real key waits behind the change's own events for one turn of the event loop; a focus
+        // that moved later than that (a timer) would still take these keys elsewhere.
+        wait(0)
         keyClick(Qt.Key_X)
         keyClick(Qt.Key_Y)
         waitStored()
@@ -274,6 +277,7 @@ TestCase {
         editor(2).cursorPosition = 0
         keyClick(Qt.Key_Backspace)
         tryCompare(p.segList, "count", 2, 5000)
+        wait(0)
         keyClick(Qt.Key_A)
         keyClick(Qt.Key_Space)
         waitStored()
