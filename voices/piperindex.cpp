@@ -24,6 +24,8 @@ bool isSafeFilePath(const std::string& path) {
     });
 }
 
+constexpr int64_t kMaxListedFileBytes = int64_t{1} << 40;
+
 bool readFiles(const JSONObject& files, PiperVoiceFiles& out) {
     for (const std::string& path : files.keys()) {
         PiperVoiceFile* slot = endsWith(path, ".onnx.json") ? &out.config
@@ -34,7 +36,9 @@ bool readFiles(const JSONObject& files, PiperVoiceFiles& out) {
         }
         const JSONObject facts = files.get(path);
         slot->path = path;
-        slot->size = facts.get("size_bytes").isNull() ? -1 : facts.get("size_bytes").asInt64();
+        const int64_t size = facts.get("size_bytes").isNull() ? -1 : facts.get("size_bytes").asInt64();
+        // A size no voice file can have reads as unknown; two of them must add up without overflow.
+        slot->size = size >= 0 && size <= kMaxListedFileBytes ? size : -1;
         slot->md5 = facts.get("md5_digest").asString();
     }
     if (out.model.path.empty() || out.config.path.empty() || out.config.path != out.model.path + ".json") {

@@ -15,8 +15,9 @@ struct Entry {
 
     std::string key;
     std::string code;
-    std::vector<std::string> files; // each listed with size 10 and MD5 "abc"
+    std::vector<std::string> files; // each listed with sizeBytes and MD5 "abc"
     std::string quality;
+    std::string sizeBytes = "10";
     std::string speakers = "\"num_speakers\": 1, \"speaker_id_map\": {}";
     std::string english; // empty: "Lang <code>"
 
@@ -24,7 +25,7 @@ struct Entry {
         std::string list;
         for (const std::string& path : files) {
             list += (list.empty() ? "" : ",") +
-                    ("\"" + path + "\": {\"size_bytes\": 10, \"md5_digest\": \"abc\"}");
+                    ("\"" + path + "\": {\"size_bytes\": " + sizeBytes + ", \"md5_digest\": \"abc\"}");
         }
         return "\"" + key + "\": {\"name\": \"n\", \"quality\": \"" + quality + "\", " + speakers +
                ", \"language\": {\"code\": \"" + code + "\", \"name_english\": \"" +
@@ -71,6 +72,22 @@ TEST(PiperIndexTest, OnlyUsableEntriesBecomeRecords) {
     for (const std::string& broken : {std::string("[1, 2]"), std::string("{\"cut\": "), std::string()}) {
         EXPECT_FALSE(parsePiperIndex(broken, index, err)) << broken;
         EXPECT_EQ(err, "The voice index is not valid JSON.");
+    }
+}
+
+// Sizes no file can have are unknown, not a sum that overflows into a nonsense download size.
+TEST(PiperIndexTest, ImpossibleFileSizesReadAsUnknown) {
+    for (const std::string& size :
+         {std::string("9223372036854775807"), std::string("-5"), std::string("null")}) {
+        Entry entry("aa_AA-big-medium", "aa_AA", voiceFiles("a/", "aa_AA-big-medium"));
+        entry.sizeBytes = size;
+        PiperIndex index;
+        std::string err;
+        ASSERT_TRUE(parsePiperIndex(indexOf({entry}), index, err)) << err;
+        const PiperVoiceFiles& files = index.files.at("aa_AA-big-medium");
+        EXPECT_EQ(files.model.size, -1) << size;
+        EXPECT_EQ(files.config.size, -1) << size;
+        EXPECT_EQ(index.voices["aa_AA"].at(0).size, 0) << size;
     }
 }
 
