@@ -20,6 +20,19 @@ Item {
     signal addFilesRequested
     signal builtinRequested
 
+    // Puts the keyboard where it is of use: the voices once a language is chosen, else the language
+    // list when it is open, or the language field.
+    function takeKeyboard() {
+        if (tab.offline)
+            offlineRetry.forceActiveFocus()
+        else if (search.hasLanguage)
+            list.forceActiveFocus()
+        else if (search.langPopup.visible)
+            search.languageList.forceActiveFocus()
+        else
+            search.languageField.forceActiveFocus()
+    }
+
     VoiceSelector_ServerTab_Search {
         id: search
 
@@ -135,8 +148,22 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: tab.dmodel.serverVoicesModel()
+            // As the installed list: Return, Enter or Space installs the current row, Ctrl+P plays it.
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            highlightMoveDuration: 0
+            Keys.onPressed: {
+                if (event.key === Qt.Key_P && event.modifiers === Qt.ControlModifier) {
+                    event.accepted = true
+                    if (currentIndex >= 0)
+                        tab.dmodel.playSample(model.value(currentIndex, "uid"), model.value(currentIndex, "spk"))
+                    return
+                }
+                listKeys.handle(event)
+            }
             delegate: VoiceSelector_ServerRow {
                 width: list.width
+                current: ListView.isCurrentItem && list.activeFocus
                 voiceName: model.name
                 speakerName: model.user_name
                 uid: model.uid
@@ -156,6 +183,16 @@ Item {
 
             ScrollBar.vertical: ScrollBar {
                 policy: ScrollBar.AsNeeded
+            }
+        }
+        ListKeys {
+            id: listKeys
+
+            list: list
+            onActivated: {
+                var rows = list.model
+                if (!rows.value(index, "installed") && !tab.dmodel.isInstallingVoice)
+                    tab.dmodel.installVoice(rows.value(index, "voice"))
             }
         }
         TextSub {
@@ -215,7 +252,10 @@ Item {
                 spacing: 10
 
                 SimpleButton {
+                    id: offlineRetry
+
                     objectName: "offlineRetry"
+                    tabStop: true
                     fixHeight: 32
                     hPadding: 15
                     text: qsTr("Retry")
@@ -226,6 +266,7 @@ Item {
                 }
                 SimpleButton {
                     objectName: "offlineBuiltin"
+                    tabStop: true
                     fixHeight: 32
                     hPadding: 15
                     secondary: true
@@ -234,6 +275,7 @@ Item {
                 }
                 SimpleButton {
                     objectName: "offlineAddFiles"
+                    tabStop: true
                     visible: tab.canAddFiles
                     fixHeight: 32
                     hPadding: 15
