@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import QtQuick.Window 2.12
 import VoiceSelectorModel 1.0
 
 // The catalogue of both screens: the search bar, a sortable header and one row per speaker of the
@@ -32,6 +33,22 @@ Item {
         else
             search.languageField.forceActiveFocus()
     }
+
+    // Whether the keyboard is in this tab (its language list included).
+    function holdsKeyboard() {
+        for (var it = Window.activeFocusItem; it; it = it.parent) {
+            if (it === tab || it === search.languageList)
+                return true
+        }
+        return false
+    }
+
+    // The offline panel covers the controls that held the keyboard: it goes to Retry (once the language
+    // list, which closes on the failure, has given it back).
+    onOfflineChanged: Qt.callLater(function () {
+        if (tab.offline && tab.visible && tab.holdsKeyboard())
+            offlineRetry.forceActiveFocus()
+    })
 
     VoiceSelector_ServerTab_Search {
         id: search

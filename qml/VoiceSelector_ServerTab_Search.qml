@@ -163,11 +163,12 @@ Item {
                 langList.positionViewAtIndex(langList.currentIndex, ListView.Contain)
             langList.forceActiveFocus()
         }
-        // Closing hands the keyboard up to the window; it comes back to the field unless it went on to
-        // another control of the bar's screen.
+        // Closing hands the keyboard back to the window, which gives it to whatever held it last in
+        // the window (a hidden list, or the window itself); it comes back to the field unless the user
+        // went on to another control that is shown.
         onClosed: {
             var item = bar.Window.activeFocusItem
-            var wentUp = item === null
+            var wentUp = item === null || !item.visible
             for (var it = bar; it && !wentUp; it = it.parent)
                 wentUp = it === item
             if (hadKeyboard && bar.visible && wentUp)

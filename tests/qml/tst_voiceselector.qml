@@ -393,6 +393,32 @@ Item {
             compare(boxes.count, 0)
         }
 
+        // Offline, the panel that says so covers the catalogue's controls: the keyboard goes to its
+        // Retry, and Tab reaches the built-in voices' button.
+        function test_offlineTheKeyboardGoesToRetry() {
+            verify(fixture.useCollection())
+            fixture.setCollectionUp(false)
+            verify(fixture.installVoices([{"uid": "v-zoe", "name": "zoe"}]))
+            makeForm()
+            var field = item("voiceField", form)
+            field.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            verifyKeyboardOn(item("localTab", selector).list)
+            keyClick(Qt.Key_Tab, Qt.ControlModifier)
+            compare(selector.currentTab, 1)
+            var retry = item("offlineRetry", selector)
+            tryVerify(function () {
+                return retry.visible && retry.activeFocus
+            }, 10000)
+            verify(item("focusFrame", retry).visible)
+            keyClick(Qt.Key_Tab)
+            verify(item("offlineBuiltin", selector).activeFocus)
+            keyClick(Qt.Key_Space)
+            compare(selector.currentTab, 2)
+            fixture.setCollectionUp(true)
+            verify(fixture.useCatalogue())
+        }
+
         function test_withNoVoiceTheHiddenDialogOpensNoLanguageList() {
             makeForm()
             // The selector read the installed voices with the form: none, so it is on the catalogue.
