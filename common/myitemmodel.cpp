@@ -36,6 +36,10 @@ QVariant MyItemModel::data(const QModelIndex& index, int role) const {
     return valueProvider(row, role, roles.at(role));
 }
 
+QVariant MyItemModel::value(int row, const QString& role) const {
+    return data(index(row, 0), static_cast<int>(roles.indexOf(role)));
+}
+
 void MyItemModel::update(int pos, int count) {
     const int rows = rowCount();
     if (rows <= 0 || pos < 0 || pos >= rows) {

@@ -24,6 +24,9 @@ public:
     QModelIndex parent(const QModelIndex& index) const override;
     QHash<int, QByteArray> roleNames() const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // A row's value by role name, for documents that look through rows the view has not created
+    // (finding a row by its name as the user types it).
+    Q_INVOKABLE QVariant value(int row, const QString& role) const;
 
 public slots:
     void update(int pos, int count);

@@ -145,6 +145,9 @@ public:
     // What keeps the voice from speaking its language well here (Chinese with espeak-ng before 1.52);
     // "" when nothing does.
     Q_INVOKABLE QString voiceNotice(const LocalVoice& voice) const;
+    // The row of a voice in the installed list (or, with builtin, in the built-in list as filtered);
+    // -1 when it is not there. The lists put the keyboard on the voice in use.
+    Q_INVOKABLE int rowOfVoice(const LocalVoice& voice, bool builtin) const;
     // "low quality", "medium quality" or "high quality" for the catalogue's scale.
     Q_INVOKABLE QString qualityText(int quality) const;
     // Asks first, naming the projects that speak with the voice (read on the worker); the answer

@@ -42,6 +42,12 @@ bool hasKey(const LocalVoice& voice, const std::pair<std::string, int>& key) {
     return voice.uid == key.first && voice.spk == key.second;
 }
 
+int rowWithKey(const std::vector<LocalVoice>& list, const std::pair<std::string, int>& key) {
+    const auto it =
+        std::find_if(list.begin(), list.end(), [&key](const LocalVoice& v) { return hasKey(v, key); });
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
 } // namespace
 
 void VoiceSelectorModel::loadLocalVoices() {
@@ -117,10 +123,12 @@ void VoiceSelectorModel::finishLocalView(uint64_t listGen, uint64_t viewGen, Sor
     }
 }
 
+int VoiceSelectorModel::rowOfVoice(const LocalVoice& voice, bool builtin) const {
+    return rowWithKey(builtin ? builtinShown_ : localVoiceList_, {voice.uid, voice.spk});
+}
+
 int VoiceSelectorModel::localRow(const VoiceKey& key) const {
-    const auto it = std::find_if(localVoiceList_.begin(), localVoiceList_.end(),
-                                 [&key](const LocalVoice& v) { return hasKey(v, key); });
-    return it == localVoiceList_.end() ? -1 : static_cast<int>(it - localVoiceList_.begin());
+    return rowWithKey(localVoiceList_, key);
 }
 
 void VoiceSelectorModel::removeVoice(int idx) {

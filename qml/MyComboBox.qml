@@ -14,7 +14,7 @@ ComboBox {
         radius: 2
         color: "white"
         border.width: combo.activeFocus || combo.popup.visible ? 2 : 1
-        border.color: combo.activeFocus || combo.popup.visible ? "#A0A4AD" : "#C8CBD1"
+        border.color: combo.activeFocus ? "#1769C2" : combo.popup.visible ? "#A0A4AD" : "#C8CBD1"
     }
     contentItem: Text {
         leftPadding: 8

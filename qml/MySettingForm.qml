@@ -9,6 +9,10 @@ MyPopup {
     property string cancelText: qsTr("Cancel")
     property bool okEnabled: true
     default property alias settings: settingsArea.data
+    // The form's first control: Tab after the last button goes back to it (and Shift+Tab the other
+    // way), so that the keyboard stays within the form.
+    property Item firstTabStop: null
+    readonly property Item lastTabStop: okEnabled ? okButton : cancelButton
 
     signal closePressed
     signal okPressed
@@ -44,20 +48,28 @@ MyPopup {
         spacing: 10
 
         SimpleButton {
+            id: cancelButton
+
             objectName: "formCancel"
             fixWidth: 80
             fixHeight: 30
             secondary: true
+            tabStop: form.firstTabStop !== null
             text: form.cancelText
             onPressed: form.closePressed()
+            KeyNavigation.tab: form.okEnabled ? okButton : form.firstTabStop
         }
         SimpleButton {
+            id: okButton
+
             objectName: "formOk"
             fixWidth: 80
             fixHeight: 30
             enabled: form.okEnabled
+            tabStop: form.firstTabStop !== null
             text: form.okText
             onPressed: form.okPressed()
+            KeyNavigation.tab: form.firstTabStop
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import QtQuick.Window 2.12
 
 // The segment voice dialog over the model's currentSettingSeg: the segment's voice (the project's
 // default voice unless one was chosen) and its speed. OK hands both to the model, which closes the
@@ -16,6 +17,8 @@ MySettingForm {
     property url voiceSelectorSource: Qt.resolvedUrl("VoiceSelector.qml")
     readonly property alias voiceSelector: selectorLoader.item
     readonly property alias speed: speedSlider.value
+    // Where the keyboard was when the selector opened: it goes back there when the selector closes.
+    property Item focusBeforeSelector: null
 
     function voiceText() {
         if (voice && selectorLoader.item)
@@ -24,16 +27,23 @@ MySettingForm {
     }
 
     function showVoiceSelector() {
-        if (!selectorLoader.item)
+        if (!selectorLoader.item || selectorLoader.visible)
             return
+        var item = Window.activeFocusItem
+        focusBeforeSelector = item && item !== dialog ? item : voiceField
         selectorLoader.visible = true
-        selectorLoader.item.forceActiveFocus()
+        selectorLoader.item.takeKeyboard(voice)
     }
 
     function hideVoiceSelector() {
         selectorLoader.visible = false
         selectorLoader.item.focus = false
-        dialog.forceActiveFocus()
+        var item = focusBeforeSelector
+        focusBeforeSelector = null
+        if (item && item.visible)
+            item.forceActiveFocus()
+        else
+            voiceField.forceActiveFocus()
     }
 
     function reset() {
@@ -52,14 +62,16 @@ MySettingForm {
     objectName: "segSetting"
     title: qsTr("IDS_TITLE_PROJECT_SEG_SETTING")
     winSize: Qt.size(550, 500)
+    firstTabStop: voiceField
     onClosePressed: dmodel.cancelSegSetting()
     onOkPressed: accept()
 
     Keys.onEscapePressed: dmodel.cancelSegSetting()
     Keys.onReturnPressed: accept()
     Keys.onEnterPressed: accept()
-    // Without the mouse: F4 (or Alt+Down) opens the voice selector, Ctrl+R resets, + and - change the
-    // speed; Return is OK and Escape Cancel.
+    // Without the mouse: Tab goes through the voice field, the speed, Reset, Cancel and OK, Space
+    // presses the one that holds the keyboard; F4 (or Alt+Down, or Space on the voice field) opens the
+    // voice selector, Ctrl+R resets, + and - change the speed; Return is OK and Escape Cancel.
     Keys.onPressed: {
         if (event.key === Qt.Key_F4 || (event.key === Qt.Key_Down && (event.modifiers & Qt.AltModifier))) {
             showVoiceSelector()
@@ -94,10 +106,16 @@ MySettingForm {
             title: qsTr("Voice:")
 
             ProjectSettingForm_Field {
+                id: voiceField
+
                 objectName: "voiceField"
+                // The keyboard starts here.
+                focus: true
                 readOnly: true
                 text: dialog.voiceText()
                 placeholderText: qsTr("IDS_SELECT_A_VOICE")
+                KeyNavigation.backtab: dialog.lastTabStop
+                Keys.onSpacePressed: dialog.showVoiceSelector()
 
                 MouseArea {
                     anchors.fill: parent
@@ -155,6 +173,7 @@ MySettingForm {
                 fixWidth: 80
                 fixHeight: 30
                 secondary: true
+                tabStop: true
                 text: qsTr("Reset")
                 onPressed: dialog.reset()
                 ToolTip.visible: hovered

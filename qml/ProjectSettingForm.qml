@@ -36,7 +36,7 @@ MySettingForm {
         if (!selectorLoader.item)
             return
         selectorLoader.visible = true
-        selectorLoader.item.forceActiveFocus()
+        selectorLoader.item.takeKeyboard(dmodel.voice)
     }
 
     objectName: "projectSettingForm"
@@ -85,10 +85,19 @@ MySettingForm {
             title: qsTr("Voice:")
 
             ProjectSettingForm_Field {
+                id: voiceField
+
                 objectName: "voiceField"
                 readOnly: true
                 text: form.dmodel ? form.voiceText(form.dmodel.voice) : ""
                 placeholderText: qsTr("IDS_SELECT_A_VOICE")
+                // Space or F4 opens the selector, as a click does.
+                Keys.onPressed: {
+                    if (event.key === Qt.Key_Space || event.key === Qt.Key_F4) {
+                        event.accepted = true
+                        form.showVoiceSelector()
+                    }
+                }
 
                 MouseArea {
                     anchors.fill: parent
@@ -173,7 +182,8 @@ MySettingForm {
         function onCancelClose() {
             selectorLoader.visible = false
             selectorLoader.item.focus = false
-            form.forceActiveFocus()
+            // Back on the field that opened it.
+            voiceField.forceActiveFocus()
         }
     }
 }

@@ -1,7 +1,8 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
 
-// A one-line text field of the project settings form: grey border, thicker while focused.
+// A one-line text field of the project settings form: grey border, a blue ring while it holds the
+// keyboard.
 TextField {
     id: field
 
@@ -22,6 +23,6 @@ TextField {
         radius: 2
         color: "white"
         border.width: field.activeFocus ? 2 : 1
-        border.color: field.activeFocus ? "#A0A4AD" : "#C8CBD1"
+        border.color: field.activeFocus ? "#1769C2" : "#C8CBD1"
     }
 }

@@ -31,5 +31,11 @@ Slider {
         color: MAIN_COLOR
         border.width: 2
         border.color: "white"
+
+        FocusFrame {
+            objectName: "sliderFocus"
+            shown: slider.activeFocus
+            radius: width / 2
+        }
     }
 }

@@ -17,6 +17,13 @@ Rectangle {
     property bool bold: false
     property color textColor: secondary ? "#444E63" : "#FFFFFF"
     readonly property bool hovered: mouseArea.containsMouse
+    // Reached with Tab and pressed with Space, Return or Enter; a ring shows it holds the keyboard.
+    property bool tabStop: false
+
+    function press() {
+        pressed(null)
+        clicked(null)
+    }
 
     signal pressed(var mouse)
     // Press and release on the button. Use it for actions that open a window of their own (a file
@@ -31,6 +38,15 @@ Rectangle {
     color: secondary ? "white" : MAIN_COLOR
     border.color: secondary ? "#D7D9DE" : MAIN_COLOR
     opacity: !enabled ? 0.6 : hovered ? 0.8 : 1
+    activeFocusOnTab: tabStop && enabled
+    Keys.onPressed: {
+        if (!tabStop || event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+            return
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            press()
+        }
+    }
 
     Row {
         id: content
@@ -60,6 +76,11 @@ Rectangle {
         }
     }
 
+    FocusFrame {
+        objectName: "focusFrame"
+        shown: button.activeFocus
+        radius: button.radius + 2
+    }
     MouseArea {
         id: mouseArea
 

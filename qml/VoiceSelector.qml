@@ -25,10 +25,48 @@ MyPopup {
         dmodel.close()
     }
 
+    // Shows a tab, unless an installation holds them.
+    function switchTab(index) {
+        if (dmodel.isInstallingVoice || index < 0 || index > 2)
+            return
+        currentTab = index
+    }
+
+    function stepTab(step) {
+        var search = serverTab.search
+        if (search.langPopup.visible)
+            search.langPopup.close()
+        switchTab((currentTab + step + 3) % 3)
+        takeKeyboard(null)
+    }
+
+    // Puts the keyboard into the current tab: on the row of `voice` (the one in use) when that tab
+    // lists it.
+    function takeKeyboard(voice) {
+        if (currentTab === 0)
+            localTab.takeKeyboard(voice)
+        else if (currentTab === 1)
+            serverTab.takeKeyboard()
+        else
+            builtinTab.takeKeyboard(voice)
+    }
+
     objectName: "voiceSelector"
     winSize: Qt.size(550, 550)
 
     Keys.onEscapePressed: dmodel.close()
+    // Ctrl+Tab and Ctrl+Shift+Tab go through the tabs, as in other tabbed dialogs (the language list
+    // passes them on).
+    Shortcut {
+        sequences: [StandardKey.NextChild]
+        enabled: selector.visible
+        onActivated: selector.stepTab(1)
+    }
+    Shortcut {
+        sequences: [StandardKey.PreviousChild]
+        enabled: selector.visible
+        onActivated: selector.stepTab(-1)
+    }
     onVisibleChanged: {
         if (visible && localListStale) {
             localListStale = false
@@ -37,6 +75,13 @@ MyPopup {
         }
     }
 
+    Connections {
+        target: serverTab.search
+
+        function onTabStepRequested(step) {
+            selector.stepTab(step)
+        }
+    }
     Connections {
         target: selector.dmodel
 
@@ -72,7 +117,9 @@ MyPopup {
                 currentIndex: selector.currentTab
                 inactiveColor: "#eeeeee"
                 activeColor: "transparent"
-                onTabPressed: selector.currentTab = index
+                onTabPressed: selector.switchTab(index)
+                // Tab goes round within the dialog.
+                KeyNavigation.backtab: closeButton
             }
             Line {
                 id: tabLine
@@ -81,6 +128,8 @@ MyPopup {
                 width: parent.width
             }
             VoiceSelector_LocalTab {
+                id: localTab
+
                 objectName: "localTab"
                 anchors.top: tabLine.bottom
                 anchors.topMargin: 10
@@ -109,6 +158,8 @@ MyPopup {
                 onBuiltinRequested: selector.currentTab = 2
             }
             VoiceSelector_BuiltinTab {
+                id: builtinTab
+
                 objectName: "builtinTab"
                 anchors.top: tabLine.bottom
                 anchors.topMargin: 10
@@ -137,8 +188,10 @@ MyPopup {
             fixWidth: 80
             fixHeight: 30
             secondary: true
+            tabStop: true
             text: qsTr("Close")
             onPressed: selector.dmodel.close()
+            KeyNavigation.tab: tabBar
         }
     }
 }

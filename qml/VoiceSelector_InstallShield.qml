@@ -24,6 +24,7 @@ MouseArea {
         fixHeight: 30
         hPadding: 15
         secondary: true
+        tabStop: true
         text: qsTr("Cancel")
         onPressed: shield.dmodel.cancelInstall()
     }

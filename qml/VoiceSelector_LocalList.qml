@@ -30,6 +30,16 @@ Item {
 
     signal voiceChosen(var voice)
 
+    // Puts the keyboard on the list, on the row of `voice` when it is there (else on the current row).
+    function takeKeyboard(voice) {
+        var row = voice ? dmodel.rowOfVoice(voice, listModel === dmodel.builtinVoicesModel()) : -1
+        if (row >= 0)
+            list.currentIndex = row
+        if (list.currentIndex >= 0)
+            list.positionViewAtIndex(list.currentIndex, ListView.Contain)
+        list.forceActiveFocus()
+    }
+
     function play(uid, spk) {
         if (speakable && speakField.text.trim().length > 0)
             dmodel.speakText(uid, spk, speakField.text)
@@ -58,6 +68,8 @@ Item {
             height: 30
             placeholderText: qsTr("Find a language")
             onTextChanged: localList.dmodel.filterBuiltinVoices(text)
+            // Down goes on into the rows found.
+            Keys.onDownPressed: list.forceActiveFocus()
         }
         ProjectSettingForm_Field {
             id: speakField
@@ -152,8 +164,24 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: localList.listModel
+            // The keyboard moves the current row (a ring shows it while the list holds the keyboard);
+            // Return, Enter or Space picks it, Ctrl+P plays its sample.
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            highlightMoveDuration: 0
+            Keys.onPressed: {
+                if (event.key === Qt.Key_P && event.modifiers === Qt.ControlModifier) {
+                    event.accepted = true
+                    if (currentIndex >= 0)
+                        localList.play(localList.listModel.value(currentIndex, "uid"),
+                                       localList.listModel.value(currentIndex, "spk"))
+                    return
+                }
+                listKeys.handle(event)
+            }
             delegate: VoiceSelector_LocalRow {
                 width: list.width
+                current: ListView.isCurrentItem && list.activeFocus
                 voiceName: model.name
                 speakerName: model.user_name
                 languageName: model.eng_name
@@ -170,12 +198,24 @@ Item {
                 selectable: localList.selectable
                 deletable: localList.deletable
                 onPlayRequested: localList.play(model.uid, model.spk)
-                onChosen: localList.voiceChosen(model.voice)
+                onChosen: {
+                    list.currentIndex = index
+                    localList.voiceChosen(model.voice)
+                }
                 onRemoveRequested: localList.dmodel.removeVoice(model.idx)
             }
 
             ScrollBar.vertical: ScrollBar {
                 policy: ScrollBar.AsNeeded
+            }
+        }
+        ListKeys {
+            id: listKeys
+
+            list: list
+            onActivated: {
+                if (localList.selectable)
+                    localList.voiceChosen(localList.listModel.value(index, "voice"))
             }
         }
         TextSub {

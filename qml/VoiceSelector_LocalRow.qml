@@ -19,6 +19,8 @@ Rectangle {
     property bool playing: false
     property bool selectable: false
     property bool deletable: false
+    // The list's current row while the list holds the keyboard.
+    property bool current: false
     readonly property bool hovered: mouseArea.containsMouse
     // The open row menu, if any.
     property var menu: null
@@ -35,7 +37,7 @@ Rectangle {
     }
 
     height: 40
-    color: hovered || menu !== null ? "#ECEEF3" : "white"
+    color: current ? "#E4EDFE" : hovered || menu !== null ? "#ECEEF3" : "white"
 
     MouseArea {
         id: mouseArea
@@ -124,6 +126,12 @@ Rectangle {
     Line {
         anchors.bottom: parent.bottom
         width: parent.width
+    }
+    FocusFrame {
+        objectName: "rowFocus"
+        shown: row.current
+        inset: 1
+        radius: 2
     }
     Component {
         id: menuComponent

@@ -20,12 +20,14 @@ Rectangle {
     property real nameWidth: width * 0.35
     property real genderWidth: width * 0.15
     property real qualityWidth: 90
+    // The list's current row while the list holds the keyboard.
+    property bool current: false
 
     signal playRequested
     signal installRequested
 
     height: 40
-    color: mouseArea.containsMouse ? "#ECEEF3" : "white"
+    color: current ? "#E4EDFE" : mouseArea.containsMouse ? "#ECEEF3" : "white"
 
     MouseArea {
         id: mouseArea
@@ -121,5 +123,11 @@ Rectangle {
     Line {
         anchors.bottom: parent.bottom
         width: parent.width
+    }
+    FocusFrame {
+        objectName: "rowFocus"
+        shown: row.current
+        inset: 1
+        radius: 2
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.12
+import QtQuick.Window 2.12
 import VoiceSelectorModel 1.0
 
 // The catalogue of both screens: the search bar, a sortable header and one row per speaker of the
@@ -19,6 +20,35 @@ Item {
 
     signal addFilesRequested
     signal builtinRequested
+
+    // Puts the keyboard where it is of use: the voices once a language is chosen, else the language
+    // list when it is open, or the language field.
+    function takeKeyboard() {
+        if (tab.offline)
+            offlineRetry.forceActiveFocus()
+        else if (search.hasLanguage)
+            list.forceActiveFocus()
+        else if (search.langPopup.visible)
+            search.languageList.forceActiveFocus()
+        else
+            search.languageField.forceActiveFocus()
+    }
+
+    // Whether the keyboard is in this tab (its language list included).
+    function holdsKeyboard() {
+        for (var it = Window.activeFocusItem; it; it = it.parent) {
+            if (it === tab || it === search.languageList)
+                return true
+        }
+        return false
+    }
+
+    // The offline panel covers the controls that held the keyboard: it goes to Retry (once the language
+    // list, which closes on the failure, has given it back).
+    onOfflineChanged: Qt.callLater(function () {
+        if (tab.offline && tab.visible && tab.holdsKeyboard())
+            offlineRetry.forceActiveFocus()
+    })
 
     VoiceSelector_ServerTab_Search {
         id: search
@@ -135,8 +165,22 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: tab.dmodel.serverVoicesModel()
+            // As the installed list: Return, Enter or Space installs the current row, Ctrl+P plays it.
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            highlightMoveDuration: 0
+            Keys.onPressed: {
+                if (event.key === Qt.Key_P && event.modifiers === Qt.ControlModifier) {
+                    event.accepted = true
+                    if (currentIndex >= 0)
+                        tab.dmodel.playSample(model.value(currentIndex, "uid"), model.value(currentIndex, "spk"))
+                    return
+                }
+                listKeys.handle(event)
+            }
             delegate: VoiceSelector_ServerRow {
                 width: list.width
+                current: ListView.isCurrentItem && list.activeFocus
                 voiceName: model.name
                 speakerName: model.user_name
                 uid: model.uid
@@ -156,6 +200,16 @@ Item {
 
             ScrollBar.vertical: ScrollBar {
                 policy: ScrollBar.AsNeeded
+            }
+        }
+        ListKeys {
+            id: listKeys
+
+            list: list
+            onActivated: {
+                var rows = list.model
+                if (!rows.value(index, "installed") && !tab.dmodel.isInstallingVoice)
+                    tab.dmodel.installVoice(rows.value(index, "voice"))
             }
         }
         TextSub {
@@ -215,7 +269,10 @@ Item {
                 spacing: 10
 
                 SimpleButton {
+                    id: offlineRetry
+
                     objectName: "offlineRetry"
+                    tabStop: true
                     fixHeight: 32
                     hPadding: 15
                     text: qsTr("Retry")
@@ -226,6 +283,7 @@ Item {
                 }
                 SimpleButton {
                     objectName: "offlineBuiltin"
+                    tabStop: true
                     fixHeight: 32
                     hPadding: 15
                     secondary: true
@@ -234,6 +292,7 @@ Item {
                 }
                 SimpleButton {
                     objectName: "offlineAddFiles"
+                    tabStop: true
                     visible: tab.canAddFiles
                     fixHeight: 32
                     hPadding: 15

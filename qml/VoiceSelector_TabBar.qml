@@ -1,7 +1,7 @@
 import QtQuick 2.12
 
 // The tabs of the voice screens: the installed voices, the catalogue and the built-in voices. Each screen gives the
-// labels and the colours of its active and inactive tab.
+// labels and the colours of its active and inactive tab. Reached with Tab, Left and Right change the tab.
 Row {
     id: bar
 
@@ -14,6 +14,16 @@ Row {
     property int tabHeight: 40
 
     signal tabPressed(int index)
+
+    activeFocusOnTab: true
+    Keys.onLeftPressed: {
+        if (currentIndex > 0)
+            tabPressed(currentIndex - 1)
+    }
+    Keys.onRightPressed: {
+        if (currentIndex < labels.length - 1)
+            tabPressed(currentIndex + 1)
+    }
 
     Repeater {
         model: bar.labels
@@ -42,6 +52,12 @@ Row {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
                 onPressed: bar.tabPressed(index)
+            }
+            FocusFrame {
+                objectName: "tabFocus"
+                shown: parent.active && bar.activeFocus
+                inset: 2
+                radius: 2
             }
         }
     }

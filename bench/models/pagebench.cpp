@@ -100,6 +100,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the page has no model or list\n");
         return 1;
     }
+    // The worker the page starts at opening (to load the voice early) is the application's: this
+    // program would run another bench in its place, which competes for the processor throughout.
+    model->setWorkerProgram(QStringLiteral(PARLONA_EXECUTABLE));
     waitUntil([&]() { return list->property("count").toInt() == segments; }, 60000);
     const double openMs = msSince(opening);
     spinFor(300);

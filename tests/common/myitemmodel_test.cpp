@@ -39,6 +39,10 @@ TEST(MyItemModelTest, DataChecksRowAndRoleRanges) {
     EXPECT_EQ(names.value(1), QByteArray("color"));
     EXPECT_EQ(f.model.columnCount(), 0);
     EXPECT_FALSE(f.model.parent(f.model.index(1, 0)).isValid());
+    // By role name, with the same checks.
+    EXPECT_EQ(f.model.value(3, QStringLiteral("color")).toString(), QStringLiteral("3:1:color"));
+    EXPECT_FALSE(f.model.value(3, QStringLiteral("size")).isValid());
+    EXPECT_FALSE(f.model.value(5, QStringLiteral("text")).isValid());
 }
 
 TEST(MyItemModelTest, UpdateClampsToTheRowsThatExist) {

@@ -579,6 +579,117 @@ TestCase {
         verify(editor(1).activeFocus)
     }
 
+    // The whole way from a row to a stored voice change without the mouse, with the real voice
+    // selector: Tab goes round the dialog's controls, Space opens the selector on the voice in use,
+    // the arrows and Return pick another, Space presses OK, and the keyboard ends in the row's text.
+    // Then Cancel (Escape) leaves the stored voice as it was, whatever was picked, reset or moved.
+    function test_aVoiceChangeWithoutTheMouse() {
+        var p = openProject(["one", "two"])
+        keyClick(Qt.Key_Tab)
+        verify(editor(1).activeFocus)
+        keyClick(Qt.Key_V, Qt.ControlModifier | Qt.ShiftModifier)
+        tryVerify(function () {
+            return p.segSettingDialog !== null
+        })
+        var dialog = p.segSettingDialog
+        var field = item("voiceField", dialog)
+        tryVerify(function () {
+            return field.activeFocus
+        })
+        var controls = ["speedSlider", "resetButton", "formCancel", "formOk", "voiceField"]
+        for (var i = 0; i < controls.length; ++i) {
+            keyClick(Qt.Key_Tab)
+            verify(item(controls[i], dialog).activeFocus, controls[i])
+        }
+        keyClick(Qt.Key_Backtab)
+        verify(item("formOk", dialog).activeFocus)
+        verify(item("focusFrame", item("formOk", dialog)).visible)
+        keyClick(Qt.Key_Tab)
+
+        keyClick(Qt.Key_Space)
+        var selector = dialog.voiceSelector
+        verify(selector.visible)
+        var list = item("localTab", selector).list
+        tryVerify(function () {
+            return list.activeFocus && list.currentItem !== null
+        })
+        var rows = list.model
+        compare(rows.value(list.currentIndex, "uid"), "voice-a")
+        verify(list.currentItem.current)
+        var target = -1
+        for (i = 0; i < list.count; ++i) {
+            if (rows.value(i, "uid") === "voice-b")
+                target = i
+        }
+        verify(target >= 0)
+        keyClick(target > list.currentIndex ? Qt.Key_Down : Qt.Key_Up)
+        compare(rows.value(list.currentIndex, "uid"), "voice-b")
+        keyClick(Qt.Key_Return)
+        tryVerify(function () {
+            return !selector.visible
+        })
+        verify(/^Beta /.test(field.text), field.text)
+        verify(field.activeFocus)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Right)
+        compare(item("speedText", dialog).text, "1.1x")
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Tab)
+        verify(item("formOk", dialog).activeFocus)
+        keyClick(Qt.Key_Space)
+        tryCompare(p, "segSettingDialog", null)
+        compare(row(1).spkname, "Beta")
+        var stored = fixture.storedSegs(path)
+        compare(stored[1].voice_uid, "voice-b")
+        fuzzyCompare(stored[1].srate, 1.1, 1e-4)
+        tryVerify(function () {
+            return editor(1).activeFocus
+        })
+
+        // Cancel: another voice picked, Reset pressed with Space, the speed moved; Escape stores none.
+        keyClick(Qt.Key_V, Qt.ControlModifier | Qt.ShiftModifier)
+        tryVerify(function () {
+            return p.segSettingDialog !== null
+        })
+        dialog = p.segSettingDialog
+        field = item("voiceField", dialog)
+        tryVerify(function () {
+            return field.activeFocus
+        })
+        keyClick(Qt.Key_F4)
+        selector = dialog.voiceSelector
+        list = item("localTab", selector).list
+        tryVerify(function () {
+            return list.activeFocus && list.currentItem !== null
+        })
+        compare(list.model.value(list.currentIndex, "uid"), "voice-b")
+        // Escape in the selector closes only the selector.
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () {
+            return !selector.visible
+        })
+        verify(p.segSettingDialog !== null)
+        verify(/^Beta /.test(field.text), field.text)
+        verify(field.activeFocus)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_Left)
+        keyClick(Qt.Key_Tab)
+        verify(item("resetButton", dialog).activeFocus)
+        keyClick(Qt.Key_Space)
+        verify(/^Alpha /.test(field.text), field.text)
+        keyClick(Qt.Key_Escape)
+        tryCompare(p, "segSettingDialog", null)
+        stored = fixture.storedSegs(path)
+        compare(stored[1].voice_uid, "voice-b")
+        fuzzyCompare(stored[1].srate, 1.1, 1e-4)
+        compare(row(1).spkname, "Beta")
+        tryVerify(function () {
+            return editor(1).activeFocus
+        })
+    }
+
     // A voice no longer installed shows its name; OK without choosing one asks for a voice.
     function test_segmentVoiceNoLongerInstalled() {
         verify(fixture.installVoice("voice-gone", "Gamma"))

@@ -171,6 +171,254 @@ Item {
             compare(item("voiceField", form).text, "")
         }
 
+        function currentRowOf(list) {
+            tryVerify(function () {
+                return list.currentItem !== null
+            })
+            return list.currentItem
+        }
+
+        // Where the keyboard is shows at a glance: the current row of the list that holds it is
+        // highlighted and ringed, and no other row is.
+        function verifyKeyboardOn(list) {
+            tryVerify(function () {
+                return list.activeFocus
+            })
+            var row = currentRowOf(list)
+            verify(row.current)
+            verify(item("rowFocus", row).visible)
+            for (var i = 0; i < list.count; ++i) {
+                var other = list.itemAtIndex(i)
+                if (other && other !== row)
+                    verify(!other.current, "row " + i + " is highlighted too")
+            }
+        }
+
+        // Without the mouse: Space on the field opens the dialog on the installed list with the
+        // keyboard on the voice in use; the arrows, Home, End and the start of a name move the current
+        // row; Return picks it and the keyboard goes back to the field.
+        function test_pickingAnInstalledVoiceFromTheKeyboard() {
+            verify(fixture.installVoices([{"uid": "v-adam", "name": "adam"}, {"uid": "v-bea", "name": "bea"},
+                                          {"uid": "v-carl", "name": "carl"}, {"uid": "v-cleo", "name": "cleo"}]))
+            makeForm()
+            var field = item("voiceField", form)
+            field.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            verify(selector.visible)
+            var list = item("localTab", selector).list
+            tryCompare(list, "count", 4)
+            verifyKeyboardOn(list)
+            var rows = list.model
+            var name = function () {
+                return rows.value(list.currentIndex, "name")
+            }
+            var names = []
+            for (var i = 0; i < list.count; ++i)
+                names.push(rows.value(i, "name"))
+            keyClick(Qt.Key_End)
+            compare(name(), names[3])
+            keyClick(Qt.Key_Home)
+            compare(name(), names[0])
+            keyClick(Qt.Key_Down)
+            compare(name(), names[1])
+            verifyKeyboardOn(list)
+            // Letters typed together find a name by its start; the same letter again goes on to the next.
+            keyClick(Qt.Key_C)
+            keyClick(Qt.Key_L)
+            compare(name(), "cleo")
+            wait(1100)
+            keyClick(Qt.Key_B)
+            compare(name(), "bea")
+            keyClick(Qt.Key_Return)
+            tryVerify(function () {
+                return !selector.visible
+            })
+            compare(field.text, "bea · English (United States) · medium quality")
+            verify(field.activeFocus)
+
+            // Shown again, the keyboard is on the voice in use; Space picks too.
+            keyClick(Qt.Key_F4)
+            verify(selector.visible)
+            verifyKeyboardOn(list)
+            compare(name(), "bea")
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Space)
+            tryVerify(function () {
+                return !selector.visible
+            })
+            compare(field.text, names[names.indexOf("bea") - 1] + " · English (United States) · medium quality")
+            verify(field.activeFocus)
+            compare(boxes.count, 0)
+        }
+
+        // Tab goes round within the dialog (tabs, list, Close), Left and Right on the tabs and
+        // Ctrl+Tab anywhere change the tab, and Escape (or Space on Close) closes it without a choice.
+        function test_theDialogsControlsFromTheKeyboard() {
+            verify(fixture.installVoices([{"uid": "v-zoe", "name": "zoe"}]))
+            makeForm()
+            var field = item("voiceField", form)
+            field.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            var list = item("localTab", selector).list
+            verifyKeyboardOn(list)
+            var tabs = item("tabBar", selector)
+            var close = item("closeButton", selector)
+            keyClick(Qt.Key_Tab)
+            verify(close.activeFocus)
+            verify(item("focusFrame", close).visible)
+            verify(!list.currentItem.current)
+            keyClick(Qt.Key_Tab)
+            verify(tabs.activeFocus)
+            verify(item("tabFocus", item("tabLocal", tabs)).visible)
+            keyClick(Qt.Key_Backtab)
+            verify(close.activeFocus)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Right)
+            compare(selector.currentTab, 1)
+            // The catalogue's language list takes the keyboard as it opens by itself; Escape closes
+            // it and the keyboard goes to the language field.
+            var popup = languagePopup()
+            tryVerify(function () {
+                return popup.opened
+            })
+            var langs = item("languageList", popup.contentItem)
+            tryVerify(function () {
+                return langs.activeFocus
+            })
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () {
+                return !popup.visible
+            })
+            verify(selector.visible)
+            var languageField = item("languageField", selector)
+            tryVerify(function () {
+                return languageField.activeFocus
+            })
+            keyClick(Qt.Key_Tab, Qt.ControlModifier)
+            compare(selector.currentTab, 2)
+            var builtin = item("builtinTab", selector).list
+            tryVerify(function () {
+                return builtin.activeFocus
+            })
+            keyClick(Qt.Key_Backtab, Qt.ControlModifier | Qt.ShiftModifier)
+            compare(selector.currentTab, 1)
+            keyClick(Qt.Key_Backtab, Qt.ControlModifier | Qt.ShiftModifier)
+            compare(selector.currentTab, 0)
+            verifyKeyboardOn(list)
+
+            var voiceSelected = 0
+            selector.voiceSelected.connect(function () {
+                voiceSelected += 1
+            })
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () {
+                return !selector.visible
+            })
+            verify(field.activeFocus)
+            keyClick(Qt.Key_Space)
+            verifyKeyboardOn(list)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Space)
+            tryVerify(function () {
+                return !selector.visible
+            })
+            verify(field.activeFocus)
+            compare(voiceSelected, 0)
+            compare(field.text, "")
+        }
+
+        // The catalogue without the mouse: in the language list letters find a language and Return
+        // chooses it, the keyboard back on the field; Tab reaches the voices, where Return installs the
+        // current one and the form shows it.
+        function test_installingFromTheKeyboard() {
+            makeForm()
+            var field = item("voiceField", form)
+            field.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            verify(selector.visible)
+            var popup = languagePopup()
+            tryVerify(function () {
+                return popup.opened
+            })
+            var langs = item("languageList", popup.contentItem)
+            tryVerify(function () {
+                return langs.activeFocus && langs.count === 2
+            }, 10000)
+            var lang = function () {
+                return langs.model.value(langs.currentIndex, "lang")
+            }
+            keyClick(Qt.Key_G)
+            keyClick(Qt.Key_E)
+            compare(lang(), "de_DE")
+            verify(langs.currentItem.current)
+            wait(1100)
+            keyClick(Qt.Key_E)
+            compare(lang(), "en_US")
+            keyClick(Qt.Key_Return)
+            var voices = item("serverTab", selector).list
+            tryVerify(function () {
+                return !popup.visible && !selector.dmodel.isLoadingServerVoices && voices.count > 0
+            }, 10000)
+            compare(selector.dmodel.curLang, "en_US")
+            var languageField = item("languageField", selector)
+            verify(languageField.activeFocus)
+            // Down opens the list again on the chosen language; Escape leaves it as it was.
+            keyClick(Qt.Key_Down)
+            tryVerify(function () {
+                return popup.opened && langs.activeFocus
+            })
+            compare(lang(), "en_US")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () {
+                return !popup.visible && languageField.activeFocus
+            })
+
+            keyClick(Qt.Key_Tab)
+            verify(item("keywordField", selector).activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(item("searchButton", selector).activeFocus)
+            keyClick(Qt.Key_Tab)
+            verifyKeyboardOn(voices)
+            compare(voices.currentIndex, 0)
+            keyClick(Qt.Key_L)
+            compare(voices.model.value(voices.currentIndex, "name"), "lessac")
+            verifyKeyboardOn(voices)
+            keyClick(Qt.Key_Return)
+            tryVerify(function () {
+                return !selector.visible
+            }, 15000)
+            compare(field.text, "lessac · English (United States) · high quality")
+            verify(field.activeFocus)
+            verify(fixture.isInstalled("en_US-a1-high"))
+            compare(boxes.count, 0)
+        }
+
+        // Offline, the panel that says so covers the catalogue's controls: the keyboard goes to its
+        // Retry, and Tab reaches the built-in voices' button.
+        function test_offlineTheKeyboardGoesToRetry() {
+            verify(fixture.useCollection())
+            fixture.setCollectionUp(false)
+            verify(fixture.installVoices([{"uid": "v-zoe", "name": "zoe"}]))
+            makeForm()
+            var field = item("voiceField", form)
+            field.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            verifyKeyboardOn(item("localTab", selector).list)
+            keyClick(Qt.Key_Tab, Qt.ControlModifier)
+            compare(selector.currentTab, 1)
+            var retry = item("offlineRetry", selector)
+            tryVerify(function () {
+                return retry.visible && retry.activeFocus
+            }, 10000)
+            verify(item("focusFrame", retry).visible)
+            keyClick(Qt.Key_Tab)
+            verify(item("offlineBuiltin", selector).activeFocus)
+            keyClick(Qt.Key_Space)
+            compare(selector.currentTab, 2)
+            fixture.setCollectionUp(true)
+            verify(fixture.useCatalogue())
+        }
+
         function test_withNoVoiceTheHiddenDialogOpensNoLanguageList() {
             makeForm()
             // The selector read the installed voices with the form: none, so it is on the catalogue.

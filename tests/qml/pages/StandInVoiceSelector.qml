@@ -15,6 +15,11 @@ Item {
         return fixture.voiceUid(voice) + " (shown)"
     }
 
+    // The keyboard goes to the dialog; `voice` is the one in use.
+    function takeKeyboard(voice) {
+        forceActiveFocus()
+    }
+
     function choose(voice) {
         voiceSelected(voice)
         cancelClose()
