@@ -331,10 +331,13 @@ FocusScope {
                             }
                         }
                     }
-                    Project_BusyIndicator {
+                    // Made only while the row converts: a canvas in every row would slow down each row
+                    // the list makes (a split, a scroll).
+                    Loader {
                         objectName: "segBusy"
                         anchors.fill: parent
-                        visible: row.isSegConverting && !row.previewing
+                        active: row.isSegConverting && !row.previewing
+                        sourceComponent: Project_BusyIndicator {}
                     }
                 }
                 Text {

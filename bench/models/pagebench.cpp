@@ -15,15 +15,18 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,40 @@ Item {
     Project { id: page; anchors.fill: parent; projectPath: benchProjectPath }
 }
 )";
+
+// The scene graph's own account of each frame on the GUI thread (Qt's render loop timing, whole
+// milliseconds): polish is the layout of the page, rows made included; render is the software
+// renderer's painting, which a window with a graphics processor does on its render thread instead.
+struct FrameTimes {
+    int polishMs = 0;
+    int renderMs = 0;
+    void reset() { *this = FrameTimes(); }
+};
+FrameTimes frames;
+QtMessageHandler previousHandler = nullptr;
+
+int fieldOf(const QString& message, const QString& name) {
+    const QRegularExpressionMatch m = QRegularExpression(name + QStringLiteral("=(\\d+)")).match(message);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+void frameTimingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (context.category && std::strcmp(context.category, "qt.scenegraph.time.renderloop") == 0) {
+        frames.polishMs = std::max(frames.polishMs, fieldOf(message, QStringLiteral("polish")));
+        frames.renderMs = std::max(frames.renderMs, fieldOf(message, QStringLiteral("render")));
+        return;
+    }
+    previousHandler(type, context, message);
+}
+
+struct FrameFigures {
+    int polishMs = 0;
+    int renderMs = 0;
+    void add() {
+        polishMs = std::max(polishMs, frames.polishMs);
+        renderMs = std::max(renderMs, frames.renderMs);
+    }
+};
 
 // Keys go to the window, where the focused row editor takes them, a key every 120 ms. Returns when the
 // last key was pressed.
@@ -62,6 +99,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
     setHeadlessTestEnvironment();
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.time.renderloop.debug=true"));
+    previousHandler = qInstallMessageHandler(frameTimingHandler);
     prepareInterfaceProcess();
     QGuiApplication app(argc, argv);
     prepareInterfaceApplication(app);
@@ -114,8 +153,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The floor: the page left alone as long as the edits take, no key pressed.
+    meter.reset();
+    frames.reset();
+    spinFor(3000);
+    FrameFigures idleFrames;
+    idleFrames.add();
+    const double idleStall = meter.worstMs();
+    const double idleBusy = meter.worstBusyMs();
+
     StoreWatch watch(*model);
     EditFigures typing("type a word"), splitting("split (Enter, words)"), merging("merge (backspace)");
+    FrameFigures typingFrames, splittingFrames, mergingFrames;
     for (int round = 0; round < rounds; ++round) {
         const int row = round % 2 == 0 ? 3 : segments / 2; // on screen, then far down the list
         QMetaObject::invokeMethod(page, "focusRow", Q_ARG(QVariant, row), Q_ARG(QVariant, 1 << 30),
@@ -123,11 +172,14 @@ int main(int argc, char** argv) {
         spinFor(300);
 
         meter.reset();
+        frames.reset();
         typing.storedAfterMs.push_back(watch.storedAfter(typeKeys(view, QStringLiteral(" extra"), watch)));
         typing.add(meter);
+        typingFrames.add();
 
         // A line break and a few words: stored, they become a new row after this one.
         meter.reset();
+        frames.reset();
         QTest::keyClick(&view, Qt::Key_Return);
         splitting.storedAfterMs.push_back(
             watch.storedAfter(typeKeys(view, QStringLiteral("A new line"), watch)));
@@ -137,17 +189,20 @@ int main(int argc, char** argv) {
         }
         spinFor(300);
         splitting.add(meter);
+        splittingFrames.add();
 
         // Backspace at the start of the new row joins it to the one before.
         QMetaObject::invokeMethod(page, "focusRow", Q_ARG(QVariant, row + 1), Q_ARG(QVariant, 0),
                                   Q_ARG(QVariant, false));
         spinFor(300);
         meter.reset();
+        frames.reset();
         const double pressed = watch.nowMs();
         QTest::keyClick(&view, Qt::Key_Backspace);
         merging.storedAfterMs.push_back(watch.storedAfter(pressed));
         spinFor(300);
         merging.add(meter);
+        mergingFrames.add();
     }
     const int rowsLeft = list->property("count").toInt();
 
@@ -155,6 +210,16 @@ int main(int argc, char** argv) {
         "%d segments on the editor page, %d rounds (typing, split, merge; rows 3 and %d alternately)\n",
         segments, rounds, segments / 2);
     printEditFigures(openMs, openStall, openBusy, {&typing, &splitting, &merging});
+    std::printf("idle page, 3 s without a key: longest GUI stall %.1f ms (busy %.1f ms)\n", idleStall,
+                idleBusy);
+    std::printf("longest frame phases on the GUI thread, polish (layout) / render (software painting):\n");
+    const std::pair<const char*, const FrameFigures*> phases[] = {{"type a word", &typingFrames},
+                                                                  {"split", &splittingFrames},
+                                                                  {"merge", &mergingFrames},
+                                                                  {"idle", &idleFrames}};
+    for (const auto& [name, f] : phases) {
+        std::printf("  %-12s %3d ms / %3d ms\n", name, f->polishMs, f->renderMs);
+    }
     // Leaving the page closes its model; nothing to navigate to afterwards.
     QMetaObject::invokeMethod(page, "nav", Q_ARG(QVariant, QVariant()));
     waitUntil([&]() { return !model->isOpened() && !model->isClosing(); }, 10000);
