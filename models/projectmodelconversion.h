@@ -54,6 +54,7 @@ struct SegmentPlan {
     std::vector<std::string> sentenceWavs;
     std::vector<std::string> sentenceKeys; // in the sentence cache
     std::vector<bool> cached;              // the sentence's audio came from the cache
+    size_t textSentences = 0;              // the sentences an export cuts the stored text into
     std::string sentenceDir;
     std::string segWav;
 
@@ -94,6 +95,7 @@ struct ConversionRun {
     std::function<void()> failed;
     std::vector<std::vector<bool>> sentenceReady; // per plan
     bool planned = false;                         // every segment has its plan
+    bool converted = false;                       // every segment converted and joined
     bool reported = false;  // its end was reported: the follow-up ran or an error box showed
     bool cancelled = false; // cancelled, closed or replaced: results are recorded, nothing follows
     ConversionOutcome outcome;

@@ -7,6 +7,7 @@
 #include "common/logging.h"
 #include "common/q2str.h"
 #include "common/tsfsys.h"
+#include "export/audiotimeline.h"
 #include "models/projectmodelbackend.h"
 #include "models/projectmodelconversion.h"
 #include "project/sentencelengths.h"
@@ -93,6 +94,7 @@ ConversionPlanResult planJob(ProjectModelBackend& b, const std::vector<int>& ids
             return r;
         }
         plan.voice = *installed;
+        plan.textSentences = timelineSentences(tts_sentences, stored->text).size();
         plan.speed = stored->srate;
         if (stored->srate == 0 && stored->voice_id == 0) {
             auto defaultVoice = voices.find(0);
@@ -136,6 +138,8 @@ AssembleResult assembleJob(ProjectModelBackend& b, const SegmentPlan& plan) {
         r.ok = false;
         return r;
     }
+    // Measured now: the sentence files go to the cache or away next.
+    const std::vector<int64_t> sentenceLengths = sentenceFileLengths(inputs);
     SentenceCache cache = sentenceCacheOf(*b.project);
     for (size_t i = 0; i < plan.sentenceWavs.size(); ++i) {
         if (!plan.cached[i] && tsfsys::exists(plan.sentenceWavs[i], ec)) {
@@ -157,8 +161,7 @@ AssembleResult assembleJob(ProjectModelBackend& b, const SegmentPlan& plan) {
     // Beside the audio they describe. Only for exports' pauses and cues: without the file they fall back to
     // estimated sentence ends.
     std::string lengthsError;
-    if (!writeSentenceLengths(b.project->segSentenceLengths(plan.segId), sentenceFileLengths(inputs),
-                              lengthsError)) {
+    if (!writeSentenceLengths(b.project->segSentenceLengths(plan.segId), sentenceLengths, lengthsError)) {
         qCWarning(lcModels) << "cannot keep the sentence lengths:" << lengthsError.c_str();
     }
     ProjectSeg seg = *b.find(plan.segId);
@@ -394,6 +397,7 @@ void ProjectModel::finishConversion(const std::shared_ptr<ConversionRun>& run, b
         return; // only the first end of a run is reported
     }
     run->reported = true;
+    run->converted = ok;
     run->waiting.clear();
     *run->stop = true;
     if (run == conversion_) {
