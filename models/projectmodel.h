@@ -263,6 +263,7 @@ private:
     void planConversion(const std::shared_ptr<ConversionRun>& run);
     void feedWorkers(const std::shared_ptr<ConversionRun>& run);
     void planSlice(const std::shared_ptr<ConversionRun>& run, size_t from);
+    void planAhead(const std::shared_ptr<ConversionRun>& run);
     void onSentenceDone(const std::shared_ptr<ConversionRun>& run, int planIndex, int sentence, bool ok,
                         const std::string& message, double seconds);
     void assembleSeg(const std::shared_ptr<ConversionRun>& run, int planIndex);
@@ -280,6 +281,7 @@ private:
     void endSession();
     void playTick();
     void refreshTimeline(const std::shared_ptr<PlaySession>& session);
+    void showPlayingPosition(const std::shared_ptr<PlaySession>& session);
     void endPlayAll();
     void setPlayingPreparing(bool value);
     void setPlayingLengthDisplay(const QString& value);

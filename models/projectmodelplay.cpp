@@ -417,6 +417,9 @@ void ProjectModel::pumpSession() {
                               }
                               return;
                           }
+                          if (s->all && playingSeconds_.empty()) {
+                              refreshTimeline(s); // the first sound is in: the length can show
+                          }
                           pumpSession();
                       });
     }
@@ -459,8 +462,8 @@ void ProjectModel::endSession() {
     }
 }
 
-// Asks the project thread for the whole project's timeline with the session's pauses (once the first
-// sentence is on its way: never at the press); it replaces the one shown when it arrives.
+// Asks the project thread for the whole project's timeline with the session's pauses (never at the
+// press); it replaces the one shown when it arrives.
 void ProjectModel::refreshTimeline(const std::shared_ptr<PlaySession>& s) {
     if (s->timelineAsked) {
         return;
@@ -478,7 +481,9 @@ void ProjectModel::refreshTimeline(const std::shared_ptr<PlaySession>& s) {
                           const int progress = pendingSeek_;
                           pendingSeek_ = -1;
                           movePlayingProgress(progress);
+                          return;
                       }
+                      showPlayingPosition(s);
                   });
 }
 
@@ -493,9 +498,15 @@ void ProjectModel::playTick() {
     if (!s->all || ++s->ticks % kDisplayEveryTicks != 1) {
         return;
     }
-    if (s->run && (!s->run->plans.empty() || s->run->planned)) {
+    // Once the first sound is in the stream: the project thread reads it first.
+    if (s->handedAll || s->stream->playedFrames() > 0 || s->stream->bufferedFrames() > 0) {
         refreshTimeline(s);
     }
+    showPlayingPosition(s);
+}
+
+// The heard row, the time, the slider and the length, from the stream's position on the timeline.
+void ProjectModel::showPlayingPosition(const std::shared_ptr<PlaySession>& s) {
     const AudioStream::Mark mark = s->stream->playing();
     if (mark.tag != 0 && mark.tag != playingSegId_) {
         setPlayingSegId(mark.tag);

@@ -159,8 +159,9 @@ protected:
 };
 
 TEST_F(ProjectModelPlayTest, PlayAllSoundsWhileTheRestIsStillConverting) {
+    // More than the generated voice converts before the first sound is noticed, even on a quiet machine.
     std::vector<std::string> texts;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 40; ++i) {
         texts.push_back("The keeper climbed the steps. He lit the great lamp. The boats came home.");
     }
     ASSERT_TRUE(openModel(makeProject(texts)));
@@ -172,8 +173,8 @@ TEST_F(ProjectModelPlayTest, PlayAllSoundsWhileTheRestIsStillConverting) {
     EXPECT_EQ(model_->playingSegId(), rowId(0));
     EXPECT_TRUE(model_->playingPreparing());
     ASSERT_TRUE(waitUntil([&]() { return sounding(); }, 60000));
-    EXPECT_FALSE(fs::exists(segWav(rowId(7))));
-    EXPECT_EQ(storedSeg(rowId(7)).converted, 0);
+    EXPECT_FALSE(fs::exists(segWav(rowId(39))));
+    EXPECT_EQ(storedSeg(rowId(39)).converted, 0);
     EXPECT_TRUE(model_->isConverting());
     // The whole length is an estimate until the text is converted.
     ASSERT_TRUE(waitUntil([&]() { return !model_->playingLengthDisplay().isEmpty(); }));
@@ -263,6 +264,32 @@ TEST_F(ProjectModelPlayTest, ThePausesOfTheLastExportAreHeardInTheNextPlay) {
     ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == rowId(0); }, 60000));
     ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == 0; }, 60000));
     EXPECT_EQ(heard_.samples().size(), joinedSamples({segWav(rowId(0))}).size() + msToSamples(250));
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// A lexicon entry that speaks one sentence as two: the sentence files no longer match the sentences an
+// export cuts the text into, so play waits for the joined file and cuts it as the export does.
+TEST_F(ProjectModelPlayTest, SentencesSpokenOtherwiseThanWrittenAreCutAsTheExportCutsThem) {
+    const std::string folder =
+        makeProject({"We met the staff etc on the hill. Then we left.", "Goodbye now."});
+    const ProjectPauses pauses{200, 500, 1000};
+    storePauses(folder, pauses);
+    ASSERT_TRUE(openModel(folder));
+    LexiconEntry entry;
+    entry.word = "etc";
+    entry.replacement = "and many others. They all came";
+    LexiconEdit edit;
+    edit.projectChanged = {entry};
+    bool changed = false;
+    model_->changeLexicon(edit, [&](const LexiconState& state) { changed = state.ok; });
+    ASSERT_TRUE(waitUntil([&]() { return changed; }));
+    model_->setPlaybackTap(heard_.tap());
+    playToTheEnd();
+    const std::vector<int16_t> exported = exportWav(pauses);
+    const std::vector<int16_t> heard = heard_.written();
+    ASSERT_EQ(heard.size(), exported.size());
+    EXPECT_TRUE(heard == exported);
+    EXPECT_EQ(storedSeg(rowId(0)).sentences, 3) << "spoken as three sentences";
     EXPECT_TRUE(boxes_.empty());
 }
 
