@@ -355,7 +355,9 @@ void ProjectModel::planSlice(const std::shared_ptr<ConversionRun>& run, size_t f
 void ProjectModel::feedWorkers(const std::shared_ptr<ConversionRun>& run) {
     // Two sentences wait beside the running ones: when one starts, the other lets the manager start the
     // next worker ahead. The rest stay here, where a failure or a cancel simply stops handing them out.
-    const int limit = workers_->max() + 2;
+    // Listening: one sentence until the first is back, so no other worker starts beside the one that
+    // converts it and takes the cores it needs.
+    const int limit = run->listening && run->answered == 0 ? 1 : workers_->max() + 2;
     while (!run->reported && !run->cancelled && !run->waiting.empty() &&
            run->submitted - run->answered < limit) {
         const auto [planIndex, sentence] = run->waiting.front();
