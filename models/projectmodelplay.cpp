@@ -1,8 +1,9 @@
 // ProjectModel: previewing one segment and playing the whole project. Both stream: the player starts at
 // once on a stream that the conversion fills in reading order, sentence by sentence, while up-to-date
-// segments come from their files. Files are read on the project thread, the same serial thread that
-// joins a finished segment's sentence files, so a sentence is always read before its file goes. Each
-// play-all and preview is a generation: callbacks and ticks of an older one change nothing.
+// segments come from their files, with the project's pauses placed as an export places them. Files
+// are read on the project thread, the same serial thread that joins a finished segment's sentence
+// files, so a sentence is always read before its file goes. Each play-all and preview is a
+// generation: callbacks and ticks of an older one change nothing.
 #include "models/projectmodel.h"
 
 #include "audio/audiostream.h"
