@@ -41,56 +41,73 @@ int64_t msToSamples(int ms) {
     return static_cast<int64_t>(ms) * kTimelineRate / 1000;
 }
 
+std::vector<std::string> timelineSentences(const SentenceSplitter& split, const std::string& text) {
+    std::vector<std::string> texts = split(text);
+    if (texts.empty()) {
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+TimelineSegment layoutSegment(const ProjectSeg& seg, std::vector<std::string> texts, int64_t samples,
+                              std::vector<int64_t> kept, int64_t sentenceGap) {
+    TimelineSegment t;
+    t.seg = seg;
+    if (kept.size() != texts.size() || std::accumulate(kept.begin(), kept.end(), int64_t{0}) != samples) {
+        kept = estimatedLengths(texts, samples);
+    }
+    t.sentenceGap = sentenceGap;
+    int64_t offset = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        TimelineSentence s;
+        s.text = std::move(texts[i]);
+        s.offset = offset;
+        s.length = kept[i];
+        s.start = offset + sentenceGap * static_cast<int64_t>(i);
+        offset += kept[i];
+        t.sentences.push_back(std::move(s));
+    }
+    t.length = segmentSpan(samples, t.sentences.size(), sentenceGap);
+    return t;
+}
+
+int64_t segmentSpan(int64_t samples, size_t sentences, int64_t sentenceGap) {
+    return samples + sentenceGap * static_cast<int64_t>(sentences > 0 ? sentences - 1 : 0);
+}
+
+int64_t gapBetween(const ProjectPauses& pauses, bool chapter, bool nextChapter) {
+    return msToSamples(chapter || nextChapter ? pauses.chapterMs : pauses.segmentMs);
+}
+
 bool buildTimeline(const TTSProject& project, const std::vector<ProjectSeg>& segs,
                    const ProjectPauses& pauses, const SentenceSplitter& split, const std::string& leadTitle,
                    AudioTimeline& timeline, std::string& error) {
     timeline = AudioTimeline();
     const int64_t sentenceGap = msToSamples(pauses.sentenceMs);
     for (const ProjectSeg& seg : segs) {
-        TimelineSegment t;
-        t.seg = seg;
-        t.wav = project.segWav(seg.id);
+        const fs::path wav = project.segWav(seg.id);
         std::error_code ec;
-        const uintmax_t size = fs::file_size(t.wav, ec);
+        const uintmax_t size = fs::file_size(wav, ec);
         if (ec) {
-            error = ec.message() + "(" + t.wav.string() + ")";
+            error = ec.message() + "(" + wav.string() + ")";
             return false;
         }
         const int64_t samples = size < kWavHeader ? 0 : static_cast<int64_t>((size - kWavHeader) / 2);
-        std::vector<std::string> texts = split(seg.text);
-        if (texts.empty()) {
-            texts.push_back(seg.text);
-        }
-        std::vector<int64_t> lengths = readSentenceLengths(project.segSentenceLengths(seg.id));
-        if (lengths.size() != texts.size() ||
-            std::accumulate(lengths.begin(), lengths.end(), int64_t{0}) != samples) {
-            lengths = estimatedLengths(texts, samples);
-        }
-        t.sentenceGap = sentenceGap;
-        int64_t offset = 0;
-        for (size_t i = 0; i < texts.size(); ++i) {
-            TimelineSentence s;
-            s.text = texts[i];
-            s.offset = offset;
-            s.length = lengths[i];
-            offset += lengths[i];
-            t.sentences.push_back(std::move(s));
-        }
-        t.length = samples + sentenceGap * static_cast<int64_t>(texts.size() - 1);
+        TimelineSegment t =
+            layoutSegment(seg, timelineSentences(split, seg.text), samples,
+                          readSentenceLengths(project.segSentenceLengths(seg.id)), sentenceGap);
+        t.wav = wav;
         timeline.segs.push_back(std::move(t));
     }
     int64_t at = 0;
     for (size_t i = 0; i < timeline.segs.size(); ++i) {
         TimelineSegment& t = timeline.segs[i];
         t.start = at;
-        int64_t sentenceAt = at;
         for (TimelineSentence& s : t.sentences) {
-            s.start = sentenceAt;
-            sentenceAt += s.length + t.sentenceGap;
+            s.start += at;
         }
         if (i + 1 < timeline.segs.size()) {
-            const bool aroundTitle = t.seg.chapter || timeline.segs[i + 1].seg.chapter;
-            t.gapAfter = msToSamples(aroundTitle ? pauses.chapterMs : pauses.segmentMs);
+            t.gapAfter = gapBetween(pauses, t.seg.chapter, timeline.segs[i + 1].seg.chapter);
         }
         at += t.length + t.gapAfter;
     }

@@ -58,6 +58,23 @@ bool buildTimeline(const TTSProject& project, const std::vector<ProjectSeg>& seg
 
 int64_t msToSamples(int ms);
 
+// The sentences a timeline cuts a segment's text into: the splitter's, or the whole text as one.
+std::vector<std::string> timelineSentences(const SentenceSplitter& split, const std::string& text);
+
+// Lays out a segment of `samples` samples spoken as `texts` with sentenceGap between its sentences:
+// the kept sentence lengths when they fit (one per sentence, adding up to the samples), else ends
+// estimated from the sentences' text lengths. It starts at 0: sentence starts are within the segment,
+// and gapAfter is 0.
+TimelineSegment layoutSegment(const ProjectSeg& seg, std::vector<std::string> texts, int64_t samples,
+                              std::vector<int64_t> kept, int64_t sentenceGap);
+
+// A segment's length in a timeline: its samples and the pauses between its sentences.
+int64_t segmentSpan(int64_t samples, size_t sentences, int64_t sentenceGap);
+
+// The silence between a segment and the one after it: around a chapter title when either starts a
+// chapter, else the segment pause.
+int64_t gapBetween(const ProjectPauses& pauses, bool chapter, bool nextChapter);
+
 // Reads a segment's samples (after the 44-byte header) as floats in [-1, 1]; false with error.
 bool readSegmentSamples(const std::filesystem::path& wav, std::vector<float>& samples, std::string& error);
 

@@ -4,6 +4,7 @@
 #include "common/messageboxcontext.h"
 #include "common/myitemmodel.h"
 #include "common/q2str.h"
+#include "models/playtimeline.h"
 #include "models/projectmodelbackend.h"
 #include "models/projectmodelconversion.h"
 #include "models/projectmodelworkers.h"
@@ -87,6 +88,7 @@ ProjectModel::ProjectModel(QObject* parent)
       workers_(new ProjectModelWorkers(QCoreApplication::instance()->thread())) {
     qRegisterMetaType<LocalVoice>("LocalVoice");
     qRegisterMetaType<ProjectSeg>("ProjectSeg");
+    timelineMeasures_ = std::make_shared<PlayTimelineMeasures>();
     segsModel_ = new MyItemModel(this);
     QQmlEngine::setObjectOwnership(segsModel_, QQmlEngine::CppOwnership);
     segsModel_->rowCounter = [this]() { return static_cast<int>(segs_.size()); };

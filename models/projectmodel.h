@@ -26,6 +26,7 @@ class ProjectModelBackend;
 class ProjectModelWorkers;
 class QAbstractItemModel;
 class AudioStream;
+class PlayTimelineMeasures;
 class QTimer;
 struct TTSExportContext;
 struct ConversionOutcome;
@@ -262,6 +263,7 @@ private:
     void planConversion(const std::shared_ptr<ConversionRun>& run);
     void feedWorkers(const std::shared_ptr<ConversionRun>& run);
     void planSlice(const std::shared_ptr<ConversionRun>& run, size_t from);
+    void planAhead(const std::shared_ptr<ConversionRun>& run);
     void onSentenceDone(const std::shared_ptr<ConversionRun>& run, int planIndex, int sentence, bool ok,
                         const std::string& message, double seconds);
     void assembleSeg(const std::shared_ptr<ConversionRun>& run, int planIndex);
@@ -278,7 +280,8 @@ private:
     void finishStream(const std::shared_ptr<PlaySession>& session);
     void endSession();
     void playTick();
-    void refreshTimeline();
+    void refreshTimeline(const std::shared_ptr<PlaySession>& session);
+    void showPlayingPosition(const std::shared_ptr<PlaySession>& session);
     void endPlayAll();
     void setPlayingPreparing(bool value);
     void setPlayingLengthDisplay(const QString& value);
@@ -319,8 +322,10 @@ private:
     QString convertingProgress_;
     AudioPlayer player_;
     QTimer* playTimer_ = nullptr;
-    std::vector<SegPlayingSeconds> playingSeconds_; // the whole project's timeline while playing all
-    std::shared_ptr<PlaySession> session_;          // what plays now, and the conversion it listens to
+    std::vector<SegPlayingSeconds> playingSeconds_;          // the whole project's timeline while playing all
+    std::shared_ptr<PlayTimelineMeasures> timelineMeasures_; // used on the project thread
+    int pendingSeek_ = -1;                 // a position asked for before the timeline was known
+    std::shared_ptr<PlaySession> session_; // what plays now, and the conversion it listens to
     std::function<void(const float*, size_t)> playbackTap_;
     int playbackUnderruns_ = 0;
     int playingProgress_ = 0;

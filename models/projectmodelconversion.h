@@ -54,6 +54,7 @@ struct SegmentPlan {
     std::vector<std::string> sentenceWavs;
     std::vector<std::string> sentenceKeys; // in the sentence cache
     std::vector<bool> cached;              // the sentence's audio came from the cache
+    size_t textSentences = 0;              // the sentences an export cuts the stored text into
     std::string sentenceDir;
     std::string segWav;
 
@@ -85,15 +86,18 @@ struct ConversionRun {
     int submitted = 0;
     int answered = 0;
     ProjectModelWorkers::Stop stop = std::make_shared<std::atomic<bool>>(false); // no more sentences start
-    // Listening: plans are made a few segments at a time, so the first sentence starts at once on any
-    // project; progressed runs on the GUI thread whenever more audio is ready (plans made, a sentence
-    // converted), before a finished segment's sentence files are joined and removed; failed runs
-    // before a failure's message shows.
+    // Listening: plans are made a few segments first, so the first sentence starts at once on any
+    // project, and the rest a slice at a time as the workers run short of sentences; progressed runs on the
+    // GUI thread whenever more audio is ready (plans made, a sentence converted), before a finished segment's
+    // sentence files are joined and removed; failed runs before a failure's message shows.
     bool listening = false;
     std::function<void()> progressed;
     std::function<void()> failed;
     std::vector<std::vector<bool>> sentenceReady; // per plan
     bool planned = false;                         // every segment has its plan
+    bool planning = false;                        // a slice of plans is being made
+    size_t plannedIds = 0;                        // outcome.ids planned so far
+    bool converted = false;                       // every segment converted and joined
     bool reported = false;  // its end was reported: the follow-up ran or an error box showed
     bool cancelled = false; // cancelled, closed or replaced: results are recorded, nothing follows
     ConversionOutcome outcome;

@@ -7,6 +7,7 @@
 #include "common/logging.h"
 #include "common/q2str.h"
 #include "common/tsfsys.h"
+#include "export/audiotimeline.h"
 #include "models/projectmodelbackend.h"
 #include "models/projectmodelconversion.h"
 #include "project/sentencelengths.h"
@@ -23,7 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kFirstListeningSlice = 4;
-constexpr size_t kListeningSlice = 100;
+constexpr size_t kListeningSlice = 25;
+// Listening: more segments are planned once fewer sentences than this wait for a worker.
+constexpr size_t kPlanAheadSentences = 16;
 
 struct AssembleResult {
     bool ok = true;
@@ -41,13 +44,20 @@ SentenceCache sentenceCacheOf(const TTSProject& project) {
     return SentenceCache(project.path() / "sentence-cache");
 }
 
+// Keeps the sentence cache within its size, oldest first; a file just taken from it is the newest.
+void pruneSentenceCache(ProjectModelBackend& b) {
+    sentenceCacheOf(*b.project).prune();
+}
+
 ConversionPlanResult planJob(ProjectModelBackend& b, const std::vector<int>& ids,
-                             const std::map<int, ProjectVoice>& voices) {
+                             const std::map<int, ProjectVoice>& voices, bool prune) {
     ConversionPlanResult r;
     TTSProject& project = *b.project;
     // Pruned before this plan takes files from it; the joins of the plan store into it, never prune.
     SentenceCache cache = sentenceCacheOf(project);
-    cache.prune();
+    if (prune) {
+        cache.prune();
+    }
     for (int id : ids) {
         const ProjectSeg* stored = b.find(id);
         if (!stored) {
@@ -93,6 +103,7 @@ ConversionPlanResult planJob(ProjectModelBackend& b, const std::vector<int>& ids
             return r;
         }
         plan.voice = *installed;
+        plan.textSentences = timelineSentences(tts_sentences, stored->text).size();
         plan.speed = stored->srate;
         if (stored->srate == 0 && stored->voice_id == 0) {
             auto defaultVoice = voices.find(0);
@@ -136,6 +147,8 @@ AssembleResult assembleJob(ProjectModelBackend& b, const SegmentPlan& plan) {
         r.ok = false;
         return r;
     }
+    // Measured now: the sentence files go to the cache or away next.
+    const std::vector<int64_t> sentenceLengths = sentenceFileLengths(inputs);
     SentenceCache cache = sentenceCacheOf(*b.project);
     for (size_t i = 0; i < plan.sentenceWavs.size(); ++i) {
         if (!plan.cached[i] && tsfsys::exists(plan.sentenceWavs[i], ec)) {
@@ -157,8 +170,7 @@ AssembleResult assembleJob(ProjectModelBackend& b, const SegmentPlan& plan) {
     // Beside the audio they describe. Only for exports' pauses and cues: without the file they fall back to
     // estimated sentence ends.
     std::string lengthsError;
-    if (!writeSentenceLengths(b.project->segSentenceLengths(plan.segId), sentenceFileLengths(inputs),
-                              lengthsError)) {
+    if (!writeSentenceLengths(b.project->segSentenceLengths(plan.segId), sentenceLengths, lengthsError)) {
         qCWarning(lcModels) << "cannot keep the sentence lengths:" << lengthsError.c_str();
     }
     ProjectSeg seg = *b.find(plan.segId);
@@ -260,16 +272,34 @@ void ProjectModel::planConversion(const std::shared_ptr<ConversionRun>& run) {
     planSlice(run, 0);
 }
 
+// Listening plans a few segments first, so sound never waits for the planning of a long project, and
+// the rest a slice at a time as the workers need it: planning competes neither with the first sentence
+// nor, on a long project, with the conversion.
+void ProjectModel::planAhead(const std::shared_ptr<ConversionRun>& run) {
+    if (run->planned || run->planning || run->reported || run->cancelled) {
+        return;
+    }
+    const bool firstPending = run->submitted > 0 && run->answered == 0;
+    if (run->listening && (firstPending || run->waiting.size() >= kPlanAheadSentences)) {
+        return;
+    }
+    planSlice(run, run->plannedIds);
+}
+
 void ProjectModel::planSlice(const std::shared_ptr<ConversionRun>& run, size_t from) {
     const std::vector<int>& all = run->outcome.ids;
-    // Listening plans a few segments first, so sound never waits for the planning of a long project.
     const size_t count = !run->listening ? all.size() : from == 0 ? kFirstListeningSlice : kListeningSlice;
     const size_t next = std::min(all.size(), from + count);
     const std::vector<int> ids(all.begin() + static_cast<std::ptrdiff_t>(from),
                                all.begin() + static_cast<std::ptrdiff_t>(next));
     const std::map<int, ProjectVoice> voices = voicesById_;
-    backend_->job([ids, voices](ProjectModelBackend& b) { return planJob(b, ids, voices); },
+    // Listening prunes the cache after its first sentence instead (onSentenceDone).
+    const bool prune = !run->listening && from == 0;
+    run->planning = true;
+    backend_->job([ids, voices, prune](ProjectModelBackend& b) { return planJob(b, ids, voices, prune); },
                   [this, run, from, next](const ConversionPlanResult& r) {
+                      run->planning = false;
+                      run->plannedIds = next;
                       for (const ProjectSeg& seg : r.recorded) {
                           applyConverted(seg);
                       }
@@ -303,11 +333,9 @@ void ProjectModel::planSlice(const std::shared_ptr<ConversionRun>& run, size_t f
                           run->outcome.segs.push_back(plan.seg);
                       }
                       run->planned = next >= run->outcome.ids.size();
-                      if (!run->planned) {
-                          planSlice(run, next);
-                      }
                       bumpConvertTick();
                       feedWorkers(run);
+                      planAhead(run);
                       if (run->progressed) {
                           run->progressed();
                       }
@@ -327,7 +355,9 @@ void ProjectModel::planSlice(const std::shared_ptr<ConversionRun>& run, size_t f
 void ProjectModel::feedWorkers(const std::shared_ptr<ConversionRun>& run) {
     // Two sentences wait beside the running ones: when one starts, the other lets the manager start the
     // next worker ahead. The rest stay here, where a failure or a cancel simply stops handing them out.
-    const int limit = workers_->max() + 2;
+    // Listening: one sentence until the first is back, so no other worker starts beside the one that
+    // converts it and takes the cores it needs.
+    const int limit = run->listening && run->answered == 0 ? 1 : workers_->max() + 2;
     while (!run->reported && !run->cancelled && !run->waiting.empty() &&
            run->submitted - run->answered < limit) {
         const auto [planIndex, sentence] = run->waiting.front();
@@ -363,7 +393,16 @@ void ProjectModel::onSentenceDone(const std::shared_ptr<ConversionRun>& run, int
             if (run->status.hasAllSentences(segId)) {
                 assembleSeg(run, planIndex);
             }
+            if (run->listening && run->answered == 1) {
+                backend_->job(
+                    [](ProjectModelBackend& b) {
+                        pruneSentenceCache(b);
+                        return true;
+                    },
+                    [](bool) {});
+            }
             feedWorkers(run);
+            planAhead(run);
         }
     }
 }
@@ -394,6 +433,7 @@ void ProjectModel::finishConversion(const std::shared_ptr<ConversionRun>& run, b
         return; // only the first end of a run is reported
     }
     run->reported = true;
+    run->converted = ok;
     run->waiting.clear();
     *run->stop = true;
     if (run == conversion_) {
@@ -432,7 +472,13 @@ void ProjectModel::postProgressTick(const std::shared_ptr<ConversionRun>& run) {
             int finished = 0;
             double seconds = 0;
             run->status.total(total, finished, seconds);
-            setConvertingProgress(tr("Converting...%1%").arg(total > 0 ? finished * 100 / total : 0));
+            int percent = total > 0 ? finished * 100 / total : 0;
+            if (!run->planned && !run->outcome.ids.empty()) {
+                // Planned a slice at a time: of the whole run, as far as the planned part tells.
+                percent = static_cast<int>(static_cast<size_t>(percent) * run->plannedIds /
+                                           run->outcome.ids.size());
+            }
+            setConvertingProgress(tr("Converting...%1%").arg(percent));
         },
         thread());
 }

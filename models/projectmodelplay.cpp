@@ -1,23 +1,26 @@
 // ProjectModel: previewing one segment and playing the whole project. Both stream: the player starts at
 // once on a stream that the conversion fills in reading order, sentence by sentence, while up-to-date
-// segments come from their files. Files are read on the project thread, the same serial thread that
-// joins a finished segment's sentence files, so a sentence is always read before its file goes. Each
-// play-all and preview is a generation: callbacks and ticks of an older one change nothing.
+// segments come from their files, with the project's pauses placed as an export places them. Files
+// are read on the project thread, the same serial thread that joins a finished segment's sentence
+// files, so a sentence is always read before its file goes. Each play-all and preview is a
+// generation: callbacks and ticks of an older one change nothing.
 #include "models/projectmodel.h"
 
 #include "audio/audiostream.h"
 #include "audio/audiostreampiece.h"
 #include "common/messageboxcontext.h"
 #include "common/q2str.h"
+#include "export/audiotimeline.h"
+#include "models/playtimeline.h"
 #include "models/projectmodelbackend.h"
 #include "models/projectmodelconversion.h"
 #include "project/projectdb.h"
+#include "project/sentencelengths.h"
+#include "tts/ttssentences.h"
 
 #include <QTimer>
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -27,28 +30,19 @@ constexpr int kStreamRate = 22050;    // the system audio format
 // Audio read into memory ahead of the position: enough to ride out a busy moment, small on any project.
 constexpr int64_t kAheadFrames = 20 * kStreamRate;
 constexpr int kReadsAhead = 8;
-// Speech speed for a text when nothing of its voice is converted yet: about 15 characters a second.
-constexpr double kDefaultSecondsPerChar = 0.066;
-
-int utf8Chars(const std::string& text) {
-    int chars = 0;
-    for (const char c : text) {
-        chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }
-    return chars;
-}
-
-bool hasCurrentAudio(const ProjectSeg& seg) {
-    return seg.converted > seg.modified;
-}
 
 } // namespace
 
-// The project thread's side of a stream: which segment it is filling and how much of it went in.
+// The project thread's side of a stream: the pauses it plays with, which segment it is filling and how
+// far into that segment's stretch of the timeline it got. Offsets within a segment count its sentence
+// pauses, and the pause after it belongs to it, so positions are those of an export.
 struct StreamFeed {
     std::shared_ptr<AudioStream> stream;
+    ProjectPauses pauses;
     int segId = 0;
-    int64_t segFrames = 0; // frames of segId appended so far, from its start
+    bool chapter = false;
+    int64_t segFrames = 0; // where the next piece of segId goes, from its start
+    int64_t segLength = 0; // segId's sound and sentence pauses handed so far (all of it once whole)
     bool segWhole = false; // the rest of segId came from its joined file
 };
 
@@ -66,6 +60,7 @@ struct PlaySession {
     int reads = 0;          // pieces on their way into the stream
     bool failed = false;    // the conversion failed: what was handed plays, then it ends
     bool handedAll = false;
+    bool timelineAsked = false; // a timeline is being worked out for it
     int ticks = 0;
 };
 
@@ -76,31 +71,77 @@ struct PieceResult {
     QString error;
 };
 
-// Appends one piece to the stream: a sentence file, or the segment's joined file from where the
-// stream stands in it. A sentence joined meanwhile comes from the segment's file instead.
-PieceResult readPieceJob(StreamFeed& feed, int segId, const std::string& sentenceWav,
-                         const std::string& segWav, int64_t skipFrames) {
+// One piece for the stream: a sentence file, or the rest of the segment's joined file.
+struct PieceRequest {
+    int segId = 0;
+    bool chapter = false;
+    std::string sentenceWav;    // empty: the segment's file
+    bool laterSentence = false; // a sentence pause goes before it
+    std::string segWav;
+    std::string text; // the segment's text, to cut its file into sentences as an export does
+    int64_t skipFrames = 0;
+};
+
+void appendToSeg(StreamFeed& feed, std::vector<float> samples) {
+    const int64_t offset = feed.segFrames;
+    feed.segFrames += static_cast<int64_t>(samples.size());
+    feed.stream->append(feed.segId, std::move(samples), offset);
+}
+
+void appendSilence(StreamFeed& feed, int64_t frames) {
+    if (frames > 0) {
+        appendToSeg(feed, std::vector<float>(static_cast<size_t>(frames), 0.0f));
+    }
+}
+
+// Appends one piece to the stream with the pauses before it: after the previous segment when this is
+// another one, between sentences within one. A segment's file is laid out with its sentence pauses as
+// an export lays it out and goes in from where the stream stands in it; a sentence joined meanwhile
+// comes from there too.
+PieceResult readPieceJob(ProjectModelBackend& b, StreamFeed& feed, const PieceRequest& piece) {
     PieceResult r;
-    if (feed.segId != segId) {
-        feed.segId = segId;
-        feed.segFrames = skipFrames;
+    if (feed.segId != piece.segId) {
+        if (feed.segId != 0) {
+            appendSilence(feed, feed.segLength + gapBetween(feed.pauses, feed.chapter, piece.chapter) -
+                                    feed.segFrames);
+        }
+        feed.segId = piece.segId;
+        feed.chapter = piece.chapter;
+        feed.segFrames = piece.skipFrames;
+        feed.segLength = 0;
         feed.segWhole = false;
     }
     if (feed.segWhole) {
         return r;
     }
     std::error_code ec;
-    const bool sentence = !sentenceWav.empty() && std::filesystem::exists(sentenceWav, ec);
+    const bool sentence = !piece.sentenceWav.empty() && std::filesystem::exists(piece.sentenceWav, ec);
     std::vector<float> samples;
-    if (!readStreamPiece(QString::fromStdString(sentence ? sentenceWav : segWav), kStreamRate,
-                         sentence ? 0 : feed.segFrames, samples, r.error)) {
+    if (!readStreamPiece(QString::fromStdString(sentence ? piece.sentenceWav : piece.segWav), kStreamRate, 0,
+                         samples, r.error)) {
         r.ok = false;
         return r;
     }
-    feed.segWhole = !sentence;
-    const int64_t offset = feed.segFrames;
-    feed.segFrames += static_cast<int64_t>(samples.size());
-    feed.stream->append(segId, std::move(samples), offset);
+    const int64_t sentenceGap = msToSamples(feed.pauses.sentenceMs);
+    if (sentence) {
+        if (piece.laterSentence) {
+            appendSilence(feed, sentenceGap);
+        }
+        appendToSeg(feed, std::move(samples));
+        feed.segLength = feed.segFrames;
+        return r;
+    }
+    const TimelineSegment layout = layoutSegment(
+        ProjectSeg(), timelineSentences(tts_sentences, piece.text), static_cast<int64_t>(samples.size()),
+        readSentenceLengths(b.project->segSentenceLengths(piece.segId)), sentenceGap);
+    std::vector<float> spread;
+    spreadSentences(layout, samples, spread);
+    feed.segLength = layout.length;
+    feed.segWhole = true;
+    if (feed.segFrames < layout.length) {
+        spread.erase(spread.begin(), spread.begin() + static_cast<std::ptrdiff_t>(feed.segFrames));
+        appendToSeg(feed, std::move(spread));
+    }
     return r;
 }
 
@@ -218,10 +259,14 @@ void ProjectModel::playAllFrom(int idx) {
     setPlayingPaused(false);
     setPlayingTimeDisplay(QStringLiteral("00:00:00"));
     setPlayingProgress(0);
+    playingSeconds_.clear();
+    pendingSeek_ = -1;
     startPlayAllAt(idx, 0);
 }
 
-// Plays the project from a row on, offsetSeconds into it (converted audio only).
+// Plays the project from a row on, offsetSeconds into it (converted audio only). The work here does
+// not grow with the project: the segments are chosen, and the timeline worked out, once the first
+// sentence is on its way.
 void ProjectModel::startPlayAllAt(int row, double offsetSeconds) {
     endSession();
     if (previewingSegId_ != 0) {
@@ -232,23 +277,16 @@ void ProjectModel::startPlayAllAt(int row, double offsetSeconds) {
     session->generation = ++playGeneration_;
     ++previewGeneration_;
     session->skipFrames = static_cast<int64_t>(offsetSeconds * kStreamRate);
-    std::vector<int> ids;
-    for (size_t i = static_cast<size_t>(row); i < segs_.size(); ++i) {
-        ids.push_back(segs_[i].id);
-    }
+    const int first = segs_[static_cast<size_t>(row)].id;
     convertSegs(
-        [this, ids]() {
-            std::unordered_set<int> rows;
-            for (const ProjectSeg& seg : segs_) {
-                rows.insert(seg.id);
+        [this, first]() {
+            // From the row on, as the rows stand once pending typing is stored.
+            std::vector<int> ids;
+            const int from = rowOf(first);
+            for (size_t i = static_cast<size_t>(std::max(from, 0)); from >= 0 && i < segs_.size(); ++i) {
+                ids.push_back(segs_[i].id);
             }
-            std::vector<int> present;
-            for (int id : ids) {
-                if (rows.count(id) != 0) {
-                    present.push_back(id);
-                }
-            }
-            return present;
+            return ids;
         },
         [this, weak = std::weak_ptr<PlaySession>(session)](const ConversionOutcome&) {
             if (session_ && weak.lock() == session_) {
@@ -256,10 +294,8 @@ void ProjectModel::startPlayAllAt(int row, double offsetSeconds) {
             }
         });
     startSession(session);
-    const int first = ids.front();
     setPlayingSegId(first);
     requestFocus(first, focusSegTextCursor_);
-    refreshTimeline();
     player_.playStream(
         session->stream,
         [this, session](bool ok, const QString& message) {
@@ -282,6 +318,14 @@ void ProjectModel::startSession(const std::shared_ptr<PlaySession>& session) {
     }
     session->feed = std::make_shared<StreamFeed>();
     session->feed->stream = session->stream;
+    // Read when play starts, before any piece: what a pause set for an export was is heard from the
+    // next play on.
+    backend_->job(
+        [feed = session->feed](ProjectModelBackend& b) {
+            feed->pauses = projectPauses(b.project->db);
+            return true;
+        },
+        [](bool) {});
     session_ = session;
     setPlayingPreparing(true);
     if (conversion_ && !conversion_->reported && !conversion_->cancelled) {
@@ -322,53 +366,63 @@ void ProjectModel::pumpSession() {
     while (s->plan < run.plans.size() && s->reads < kReadsAhead &&
            s->stream->bufferedFrames() < kAheadFrames) {
         const SegmentPlan& plan = run.plans[s->plan];
-        std::string sentenceWav;
+        PieceRequest piece;
         if (plan.upToDate) {
-            if (plan.seg.seconds <= 0) {
+            if (!isHeard(!trim_text(plan.seg.text).empty(), true, plan.seg.seconds)) {
                 ++s->plan; // no audio: no text, or silence
                 continue;
             }
-        } else if (s->sentence == 0 && run.status.isAssembled(plan.segId)) {
+        } else if (s->sentence == 0 && (run.status.isAssembled(plan.segId) || run.converted)) {
             // Joined already: its sentence files are gone, its file holds them all.
-        } else if (s->sentence < static_cast<int>(plan.sentenceWavs.size()) &&
+        } else if (plan.sentenceWavs.size() == plan.textSentences &&
+                   s->sentence < static_cast<int>(plan.sentenceWavs.size()) &&
                    run.sentenceReady[s->plan][static_cast<size_t>(s->sentence)]) {
-            sentenceWav = plan.sentenceWavs[static_cast<size_t>(s->sentence)];
+            piece.sentenceWav = plan.sentenceWavs[static_cast<size_t>(s->sentence)];
+            piece.laterSentence = s->sentence > 0;
         } else {
-            break; // not converted yet: the stream waits here, at a sentence boundary
+            // Not converted yet: the stream waits here, at a sentence boundary. Sentences spoken
+            // otherwise than an export cuts the text wait for the joined file, which is cut as it cuts it.
+            break;
         }
-        const int64_t skip = s->plan == 0 && sentenceWav.empty() ? s->skipFrames : 0;
-        const int segId = plan.segId;
-        const std::string segWav = plan.segWav;
-        if (sentenceWav.empty() || ++s->sentence >= static_cast<int>(plan.sentenceWavs.size())) {
+        piece.segId = plan.segId;
+        piece.chapter = plan.seg.chapter;
+        piece.segWav = plan.segWav;
+        if (piece.sentenceWav.empty()) {
+            piece.text = plan.seg.text;
+            piece.skipFrames = s->plan == 0 ? s->skipFrames : 0;
+        }
+        if (piece.sentenceWav.empty() || ++s->sentence >= static_cast<int>(plan.sentenceWavs.size())) {
             ++s->plan;
             s->sentence = 0;
         }
         ++s->reads;
-        backend_->job(
-            [feed = s->feed, segId, sentenceWav, segWav, skip](ProjectModelBackend&) {
-                return readPieceJob(*feed, segId, sentenceWav, segWav, skip);
-            },
-            [this, s](const PieceResult& r) {
-                --s->reads;
-                if (s != session_) {
-                    return;
-                }
-                if (!r.ok) {
-                    // What cannot be read ends the playback with the reason, like a file that cannot play.
-                    const bool all = s->all;
-                    endSession();
-                    player_.stop();
-                    if (all) {
-                        ++playGeneration_;
-                        endPlayAll();
-                    }
-                    if (!closeRequested_) {
-                        showError(richText(r.error));
-                    }
-                    return;
-                }
-                pumpSession();
-            });
+        backend_->job([feed = s->feed, piece = std::move(piece)](
+                          ProjectModelBackend& b) { return readPieceJob(b, *feed, piece); },
+                      [this, s](const PieceResult& r) {
+                          --s->reads;
+                          if (s != session_) {
+                              return;
+                          }
+                          if (!r.ok) {
+                              // What cannot be read ends the playback with the reason, like a file that
+                              // cannot play.
+                              const bool all = s->all;
+                              endSession();
+                              player_.stop();
+                              if (all) {
+                                  ++playGeneration_;
+                                  endPlayAll();
+                              }
+                              if (!closeRequested_) {
+                                  showError(richText(r.error));
+                              }
+                              return;
+                          }
+                          if (s->all && playingSeconds_.empty()) {
+                              refreshTimeline(s); // the first sound is in: the length can show
+                          }
+                          pumpSession();
+                      });
     }
     const bool converted = run.planned && s->plan >= run.plans.size();
     if (converted || s->failed || run.cancelled) {
@@ -409,44 +463,29 @@ void ProjectModel::endSession() {
     }
 }
 
-// The project's timeline: stored lengths for converted segments, estimates from the text for the rest
-// (the project's own seconds per character of each voice, once some of it is converted).
-void ProjectModel::refreshTimeline() {
-    std::unordered_map<int, std::pair<double, double>> perVoice; // voice id: seconds, characters
-    double allSeconds = 0;
-    double allChars = 0;
-    for (const ProjectSeg& seg : segs_) {
-        if (hasCurrentAudio(seg) && seg.seconds > 0) {
-            const int chars = utf8Chars(seg.text);
-            auto& v = perVoice[seg.voice_id];
-            v.first += seg.seconds;
-            v.second += chars;
-            allSeconds += seg.seconds;
-            allChars += chars;
-        }
+// Asks the project thread for the whole project's timeline with the session's pauses (never at the
+// press); it replaces the one shown when it arrives.
+void ProjectModel::refreshTimeline(const std::shared_ptr<PlaySession>& s) {
+    if (s->timelineAsked) {
+        return;
     }
-    const double fallback = allChars > 0 ? allSeconds / allChars : kDefaultSecondsPerChar;
-    const int heardId = session_ ? session_->stream->playing().tag : 0;
-    const double heardSeconds =
-        session_ ? static_cast<double>(session_->stream->playing().offset) / kStreamRate : 0;
-    playingSeconds_.resize(segs_.size());
-    for (size_t i = 0; i < segs_.size(); ++i) {
-        const ProjectSeg& seg = segs_[i];
-        SegPlayingSeconds& entry = playingSeconds_[i];
-        entry.segId = seg.id;
-        entry.estimated = !hasCurrentAudio(seg);
-        if (!entry.estimated) {
-            entry.seconds = seg.seconds;
-            continue;
-        }
-        const auto v = perVoice.find(seg.voice_id);
-        const double perChar =
-            v != perVoice.end() && v->second.second > 0 ? v->second.first / v->second.second : fallback;
-        entry.seconds = perChar * utf8Chars(seg.text);
-        if (seg.id == heardId) {
-            entry.seconds = std::max(entry.seconds, heardSeconds);
-        }
-    }
+    s->timelineAsked = true;
+    backend_->job([ids = allSegIds(), feed = s->feed, measures = timelineMeasures_](
+                      ProjectModelBackend& b) { return playTimeline(b, ids, feed->pauses, *measures); },
+                  [this, s](const std::vector<SegPlayingSeconds>& timeline) {
+                      s->timelineAsked = false;
+                      if (s != session_) {
+                          return;
+                      }
+                      playingSeconds_ = timeline;
+                      if (pendingSeek_ >= 0) {
+                          const int progress = pendingSeek_;
+                          pendingSeek_ = -1;
+                          movePlayingProgress(progress);
+                          return;
+                      }
+                      showPlayingPosition(s);
+                  });
 }
 
 void ProjectModel::playTick() {
@@ -460,32 +499,49 @@ void ProjectModel::playTick() {
     if (!s->all || ++s->ticks % kDisplayEveryTicks != 1) {
         return;
     }
-    refreshTimeline();
+    // Once the first sound is in the stream: the project thread reads it first.
+    if (s->handedAll || s->stream->playedFrames() > 0 || s->stream->bufferedFrames() > 0) {
+        refreshTimeline(s);
+    }
+    showPlayingPosition(s);
+}
+
+// The heard row, the time, the slider and the length, from the stream's position on the timeline.
+void ProjectModel::showPlayingPosition(const std::shared_ptr<PlaySession>& s) {
     const AudioStream::Mark mark = s->stream->playing();
+    if (mark.tag != 0 && mark.tag != playingSegId_) {
+        setPlayingSegId(mark.tag);
+        requestFocus(mark.tag, focusSegTextCursor_);
+    }
+    if (playingSeconds_.empty()) {
+        return; // not worked out yet
+    }
+    const double heard = static_cast<double>(mark.offset) / kStreamRate;
     double start = 0;
     double total = 0;
     bool estimated = false;
     for (const SegPlayingSeconds& segment : playingSeconds_) {
+        double seconds = segment.seconds;
         if (segment.segId == mark.tag) {
             start = total;
+            if (segment.estimated) {
+                seconds = std::max(seconds, heard); // longer than its estimate
+            }
         }
-        total += segment.seconds;
+        total += seconds;
         estimated = estimated || segment.estimated;
     }
     setPlayingLengthDisplay((estimated ? QStringLiteral("~") : QString()) + playingTimeText(total));
     if (mark.tag == 0) {
         return; // nothing heard yet
     }
-    const double pos = start + static_cast<double>(mark.offset) / kStreamRate;
+    const double pos = start + heard;
     setPlayingTimeDisplay(playingTimeText(pos));
-    if (mark.tag != playingSegId_) {
-        setPlayingSegId(mark.tag);
-        requestFocus(mark.tag, focusSegTextCursor_);
-    }
     setPlayingProgress(total > 0 ? std::min(100, static_cast<int>(pos * 100 / total)) : 0);
 }
 
 void ProjectModel::endPlayAll() {
+    pendingSeek_ = -1;
     setPlayingSegId(0);
 }
 
@@ -513,30 +569,41 @@ void ProjectModel::playPauseResume(bool topause) {
 }
 
 // Seeks in the whole project: converted audio from the very position, text not converted yet from the
-// start of its segment, which is converted first.
+// start of its segment, which is converted first. Before the timeline is known, once it is.
 void ProjectModel::movePlayingProgress(int progress) {
     if (playingSegId_ == 0 || segs_.empty()) {
         return;
     }
-    refreshTimeline();
+    if (playingSeconds_.empty()) {
+        pendingSeek_ = progress;
+        setPlayingProgress(std::clamp(progress, 0, 100));
+        if (session_ && session_->all) {
+            refreshTimeline(session_);
+        }
+        return;
+    }
     double total = 0;
     for (const SegPlayingSeconds& segment : playingSeconds_) {
         total += segment.seconds;
     }
     const double target = total * std::clamp(progress, 0, 100) / 100;
     double start = 0;
-    size_t row = 0;
-    for (; row + 1 < playingSeconds_.size(); ++row) {
-        if (target < start + playingSeconds_[row].seconds) {
+    size_t at = 0;
+    for (; at + 1 < playingSeconds_.size(); ++at) {
+        if (target < start + playingSeconds_[at].seconds) {
             break;
         }
-        start += playingSeconds_[row].seconds;
+        start += playingSeconds_[at].seconds;
     }
-    const SegPlayingSeconds& at = playingSeconds_[row];
-    const double offset = at.estimated ? 0 : std::clamp(target - start, 0.0, at.seconds);
+    const SegPlayingSeconds& segment = playingSeconds_[at];
+    const int row = rowOf(segment.segId);
+    if (row < 0) {
+        return; // removed meanwhile
+    }
+    const double offset = segment.estimated ? 0 : std::clamp(target - start, 0.0, segment.seconds);
     setPlayingTimeDisplay(playingTimeText(start + offset));
     setPlayingProgress(total > 0 ? static_cast<int>((start + offset) * 100 / total) : 0);
-    startPlayAllAt(static_cast<int>(row), offset);
+    startPlayAllAt(row, offset);
 }
 
 void ProjectModel::setPlayingPreparing(bool value) {

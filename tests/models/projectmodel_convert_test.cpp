@@ -280,7 +280,8 @@ TEST_F(ProjectModelConvertTest, AWorkerThatCannotStartStopsTheConversionAtOnce) 
 }
 
 TEST_F(ProjectModelConvertTest, CancelRecordsWhatFinishedAndPlayAllEndsAfterIt) {
-    ASSERT_TRUE(openModel(makeProject({"A one. A two.", "B one. B two.", "C one. C two.", "D one. D two."})));
+    // The first segment is the first sentence: play hands out no other before it is back.
+    ASSERT_TRUE(openModel(makeProject({"A one.", "B one. B two.", "C one. C two.", "D one. D two."})));
     sleep(1);
     QList<int> playing;
     QObject::connect(model_.get(), &ProjectModel::playingSegIdChanged,

@@ -3,10 +3,16 @@
 #include "tests/models/projectmodel_fixture.h"
 
 #include "common/qt_osdirs.h"
+#include "export/audiotimeline.h"
+#include "project/projectpauses.h"
+#include "project/ttsproject.h"
 #include "tests/support/eventloop.h"
 #include "tests/support/testvoices.h"
 
+#include <QCoreApplication>
+#include <QDate>
 #include <QSignalSpy>
+#include <QUrl>
 
 #include <cmath>
 #include <filesystem>
@@ -57,6 +63,18 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return samples_;
     }
+    // As a WAV export writes them.
+    std::vector<int16_t> written() const {
+        std::vector<int16_t> out;
+        for (const int16_t sample : samples()) {
+            out.push_back(static_cast<int16_t>(std::round(static_cast<float>(sample) / 32768.0f * 32767.0f)));
+        }
+        return out;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        samples_.clear();
+    }
 
 private:
     mutable std::mutex mutex_;
@@ -77,6 +95,12 @@ std::vector<int16_t> joinedSamples(const std::vector<std::string>& wavs) {
     return out;
 }
 
+void storePauses(const std::string& folder, const ProjectPauses& pauses) {
+    TTSProject project;
+    ASSERT_TRUE(project.open(folder));
+    ASSERT_TRUE(setProjectPauses(project.db, pauses));
+}
+
 } // namespace
 
 class ProjectModelPlayTest : public ProjectModelTest {
@@ -90,13 +114,54 @@ protected:
     }
     // Sound has reached the output: the stream has played samples.
     bool sounding() const { return model_->playingSegId() != 0 && !model_->playingPreparing(); }
+    // Plays the whole project to its end.
+    void playToTheEnd() {
+        QList<int> playing;
+        const auto connection = QObject::connect(model_.get(), &ProjectModel::playingSegIdChanged,
+                                                 [&]() { playing << model_->playingSegId(); });
+        model_->playAll();
+        EXPECT_TRUE(waitUntil([&]() { return playing.endsWith(0); }, 60000));
+        QObject::disconnect(connection);
+    }
+    // Exports the whole project as one WAV file with these pauses, chosen in the export dialog; its
+    // samples.
+    std::vector<int16_t> exportWav(const ProjectPauses& pauses) {
+        const std::string dir = home_.path() + "/exports";
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        const size_t before = boxes_.size();
+        model_->exportSegs({{"seg_id", 0},
+                            {"save_url", QUrl::fromLocalFile(QString::fromStdString(dir)).toString()},
+                            {"audio_type", "WAV"},
+                            {"audio_merge", 1},
+                            {"with_text", false},
+                            {"text_type", ".txt"},
+                            {"with_speaker", true},
+                            {"pause_sentence", pauses.sentenceMs},
+                            {"pause_segment", pauses.segmentMs},
+                            {"pause_chapter", pauses.chapterMs}});
+        EXPECT_TRUE(waitUntil([&]() { return boxes_.size() > before; }, 60000));
+        EXPECT_TRUE(waitQuiet());
+        if (boxes_.size() <= before) {
+            return {};
+        }
+        EXPECT_TRUE(boxText(static_cast<int>(before))
+                        .startsWith(QCoreApplication::translate("ProjectModel", "Exported Completed!")))
+            << boxText(static_cast<int>(before)).toStdString();
+        press(static_cast<int>(before), 1);
+        boxes_.resize(before);
+        const std::string wav = dir + "/parlona_text2speech_export_" +
+                                QDate::currentDate().toString("yyyyMMdd").toStdString() + "/audio.wav";
+        return joinedSamples({wav});
+    }
 
     HeardAudio heard_;
 };
 
 TEST_F(ProjectModelPlayTest, PlayAllSoundsWhileTheRestIsStillConverting) {
+    // More than the generated voice converts before the first sound is noticed, even on a quiet machine.
     std::vector<std::string> texts;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 40; ++i) {
         texts.push_back("The keeper climbed the steps. He lit the great lamp. The boats came home.");
     }
     ASSERT_TRUE(openModel(makeProject(texts)));
@@ -108,8 +173,8 @@ TEST_F(ProjectModelPlayTest, PlayAllSoundsWhileTheRestIsStillConverting) {
     EXPECT_EQ(model_->playingSegId(), rowId(0));
     EXPECT_TRUE(model_->playingPreparing());
     ASSERT_TRUE(waitUntil([&]() { return sounding(); }, 60000));
-    EXPECT_FALSE(fs::exists(segWav(rowId(7))));
-    EXPECT_EQ(storedSeg(rowId(7)).converted, 0);
+    EXPECT_FALSE(fs::exists(segWav(rowId(39))));
+    EXPECT_EQ(storedSeg(rowId(39)).converted, 0);
     EXPECT_TRUE(model_->isConverting());
     // The whole length is an estimate until the text is converted.
     ASSERT_TRUE(waitUntil([&]() { return !model_->playingLengthDisplay().isEmpty(); }));
@@ -121,37 +186,110 @@ TEST_F(ProjectModelPlayTest, PlayAllSoundsWhileTheRestIsStillConverting) {
     EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(ProjectModelPlayTest, PlayAllSoundsExactlyTheJoinedAudioInOrder) {
-    ASSERT_TRUE(openModel(
-        makeProject({"One two three. Four five six.", "Seven eight nine ten.", "Eleven. Twelve."})));
+// What is heard is what is exported, sample for sample: sentences streamed as they convert and a
+// segment from its file alike, with the pauses between sentences, between segments and around a
+// chapter title, and without the segment that has no text.
+TEST_F(ProjectModelPlayTest, PlayAllSoundsExactlyTheExportedAudioWithItsPauses) {
+    const std::string folder = makeProject(
+        {"One two three. Four five six.", "Part two", "Seven eight nine ten.", "   ", "Eleven. Twelve."});
+    const ProjectPauses pauses{150, 400, 900};
+    storePauses(folder, pauses);
+    {
+        TTSProject project;
+        ASSERT_TRUE(project.open(folder));
+        std::vector<int> ids;
+        project.db.segs([&ids](const ProjectSeg& s) { ids.push_back(s.id); });
+        ASSERT_EQ(ids.size(), 5u);
+        ASSERT_TRUE(project.db.setChapter(ids[1], true, "Part two"));
+    }
+    ASSERT_TRUE(openModel(folder));
     sleep(1);
-    const std::vector<int> ids = {rowId(0), rowId(1), rowId(2)};
-    // The middle segment is current and plays from its file; the others convert as they play.
-    model_->previewSeg(1);
-    ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == ids[1]; }, 60000));
+    const std::vector<int> ids = {rowId(0), rowId(1), rowId(2), rowId(4)};
+    // The last segment is current and plays from its file; the others convert as they play.
+    model_->previewSeg(4);
+    ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == ids[3]; }, 60000));
     ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == 0; }, 60000));
     ASSERT_TRUE(waitQuiet());
-    const int64_t middleConverted = storedSeg(ids[1]).converted;
-    ASSERT_GT(middleConverted, 0);
+    const int64_t lastConverted = storedSeg(ids[3]).converted;
+    ASSERT_GT(lastConverted, 0);
+    ASSERT_FALSE(fs::exists(segWav(ids[0])));
     QList<int> playing;
     QObject::connect(model_.get(), &ProjectModel::playingSegIdChanged,
                      [&]() { playing << model_->playingSegId(); });
     model_->setPlaybackTap(heard_.tap());
     model_->playAll();
     ASSERT_TRUE(waitUntil([&]() { return playing.endsWith(0); }, 60000));
-    const std::vector<int16_t> expected = joinedSamples({segWav(ids[0]), segWav(ids[1]), segWav(ids[2])});
-    const std::vector<int16_t> got = heard_.samples();
-    ASSERT_EQ(got.size(), expected.size());
-    EXPECT_TRUE(got == expected);
-    EXPECT_EQ(storedSeg(ids[1]).converted, middleConverted); // played from its file, not converted again
+    EXPECT_EQ(storedSeg(ids[3]).converted, lastConverted); // played from its file, not converted again
+    const std::vector<int16_t> heard = heard_.written();
+    const std::vector<int16_t> exported = exportWav(pauses);
+    ASSERT_EQ(heard.size(), exported.size());
+    EXPECT_TRUE(heard == exported);
+    // Sentences and segments with the pauses of the project between them.
+    const std::vector<int16_t> speech =
+        joinedSamples({segWav(ids[0]), segWav(ids[1]), segWav(ids[2]), segWav(ids[3])});
+    EXPECT_EQ(heard.size(), speech.size() + 2 * msToSamples(pauses.sentenceMs) +
+                                2 * msToSamples(pauses.chapterMs) + msToSamples(pauses.segmentMs));
     // The heard segment follows the sound, forwards only.
     EXPECT_EQ(playing.first(), ids[0]);
-    EXPECT_TRUE(playing.contains(ids[2]));
+    EXPECT_TRUE(playing.contains(ids[3]));
     for (int id : ids) {
         EXPECT_LE(playing.count(id), 1) << id;
     }
-    EXPECT_EQ(model_->playingLengthDisplay(), ProjectModel::playingTimeText(expected.size() / 22050.0));
+    EXPECT_EQ(model_->playingLengthDisplay(), ProjectModel::playingTimeText(exported.size() / 22050.0));
     EXPECT_EQ(model_->playbackUnderruns(), 0) << "the project converts far faster than it plays";
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// The pauses chosen in the export dialog are kept with the project and heard from the next play on,
+// each by exactly its length; pauses of 0 play sentences and segments back to back.
+TEST_F(ProjectModelPlayTest, ThePausesOfTheLastExportAreHeardInTheNextPlay) {
+    const std::string folder = makeProject({"One two three. Four five six.", "Seven eight nine."});
+    storePauses(folder, {0, 0, 0});
+    ASSERT_TRUE(openModel(folder));
+    model_->setPlaybackTap(heard_.tap());
+    playToTheEnd();
+    const std::vector<int16_t> speech = joinedSamples({segWav(rowId(0)), segWav(rowId(1))});
+    EXPECT_TRUE(heard_.samples() == speech);
+
+    const ProjectPauses pauses{250, 600, 1500};
+    const std::vector<int16_t> exported = exportWav(pauses);
+    heard_.clear();
+    playToTheEnd();
+    EXPECT_EQ(heard_.samples().size(), speech.size() + msToSamples(250) + msToSamples(600));
+    EXPECT_TRUE(heard_.written() == exported);
+
+    // A preview has the pauses between its sentences, and none after it.
+    heard_.clear();
+    model_->previewSeg(0);
+    ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == rowId(0); }, 60000));
+    ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == 0; }, 60000));
+    EXPECT_EQ(heard_.samples().size(), joinedSamples({segWav(rowId(0))}).size() + msToSamples(250));
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// A lexicon entry that speaks one sentence as two: the sentence files no longer match the sentences an
+// export cuts the text into, so play waits for the joined file and cuts it as the export does.
+TEST_F(ProjectModelPlayTest, SentencesSpokenOtherwiseThanWrittenAreCutAsTheExportCutsThem) {
+    const std::string folder =
+        makeProject({"We met the staff etc on the hill. Then we left.", "Goodbye now."});
+    const ProjectPauses pauses{200, 500, 1000};
+    storePauses(folder, pauses);
+    ASSERT_TRUE(openModel(folder));
+    LexiconEntry entry;
+    entry.word = "etc";
+    entry.replacement = "and many others. They all came";
+    LexiconEdit edit;
+    edit.projectChanged = {entry};
+    bool changed = false;
+    model_->changeLexicon(edit, [&](const LexiconState& state) { changed = state.ok; });
+    ASSERT_TRUE(waitUntil([&]() { return changed; }));
+    model_->setPlaybackTap(heard_.tap());
+    playToTheEnd();
+    const std::vector<int16_t> exported = exportWav(pauses);
+    const std::vector<int16_t> heard = heard_.written();
+    ASSERT_EQ(heard.size(), exported.size());
+    EXPECT_TRUE(heard == exported);
+    EXPECT_EQ(storedSeg(rowId(0)).sentences, 3) << "spoken as three sentences";
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -197,7 +335,10 @@ TEST_F(ProjectModelPlayTest, AFailingSentenceStopsPlayAllWithItsMessageAfterWhat
     LocalVoice broken;
     ASSERT_TRUE(findLocalVoice("voice-broken", 0, broken));
     std::ofstream(broken.modelPath, std::ios::trunc) << "not a model";
-    ASSERT_TRUE(openModel(makeProject({"First one. First two.", "Second one.", "Third fails.", "Fourth."})));
+    const std::string folder =
+        makeProject({"First one. First two.", "Second one.", "Third fails.", "Fourth."});
+    storePauses(folder, {0, 0, 0}); // compared with the segments' audio back to back
+    ASSERT_TRUE(openModel(folder));
     setVoice(2, broken);
     const std::vector<int> ids = {rowId(0), rowId(1), rowId(2)};
     model_->setPlaybackTap(heard_.tap());
@@ -225,8 +366,9 @@ TEST_F(ProjectModelPlayTest, SeekingIntoTextNotConvertedYetConvertsThereFirstAnd
     ASSERT_TRUE(openModel(makeProject(texts)));
     const int last = rowId(4);
     model_->playAll();
+    // Right at the press: the seek is made as soon as the project's timeline is worked out.
     model_->movePlayingProgress(95);
-    EXPECT_EQ(model_->playingSegId(), last);
+    ASSERT_TRUE(waitUntil([&]() { return model_->playingSegId() == last; }));
     ASSERT_TRUE(waitUntil([&]() { return sounding(); }, 60000));
     spinFor(600); // a position tick
     EXPECT_EQ(model_->playingSegId(), last);
