@@ -103,6 +103,13 @@ bool giveCurrentAudio(const std::string& folder, double secondsPerSegment) {
     return true;
 }
 
+std::string useDiskAudio(const std::string& folder) {
+    const std::string soundFile = folder + "/sound.raw";
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", QByteArray::fromStdString(soundFile));
+    return soundFile;
+}
+
 std::string makeEditBenchProject(const std::string& name, int segments) {
     LocalVoice voice;
     if (!makeBenchVoice("voice", false, voice)) {

@@ -35,6 +35,10 @@ private:
     qint64 worstBusy_ = 0;
 };
 
+// Sends what the player plays to a file (SDL's disk driver) in folder, before the application
+// starts; returns the file's path.
+std::string useDiskAudio(const std::string& folder);
+
 // Installs a generated voice (the realistic benchmark voice when `bench`); false with a message on
 // standard error.
 bool makeBenchVoice(const std::string& uid, bool bench, LocalVoice& voice);

@@ -29,9 +29,7 @@ int main(int argc, char** argv) {
     const double minutes = argc > 1 ? std::atof(argv[1]) : 60;
     const int segments = argc > 2 ? std::max(1, std::atoi(argv[2])) : 600;
     TempHome home;
-    const std::string soundFile = home.path() + "/sound.raw";
-    qputenv("SDL_AUDIODRIVER", "disk");
-    qputenv("SDL_DISKAUDIOFILE", QByteArray::fromStdString(soundFile));
+    const std::string soundFile = useDiskAudio(home.path());
     setHeadlessTestEnvironment();
     QGuiApplication app(argc, argv);
     LocalVoice voice;

@@ -61,9 +61,7 @@ struct Run {
 int main(int argc, char** argv) {
     const double streamMinutes = argc > 1 ? std::atof(argv[1]) : 10;
     TempHome home;
-    const std::string soundFile = home.path() + "/sound.raw";
-    qputenv("SDL_AUDIODRIVER", "disk");
-    qputenv("SDL_DISKAUDIOFILE", QByteArray::fromStdString(soundFile));
+    const std::string soundFile = useDiskAudio(home.path());
     setHeadlessTestEnvironment();
     QGuiApplication app(argc, argv);
     LocalVoice voice;
