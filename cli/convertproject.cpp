@@ -6,6 +6,7 @@
 #include "common/qt_osdirs.h"
 #include "common/stringformat.h"
 #include "common/tsfsys.h"
+#include "project/segspeed.h"
 #include "project/sentencelengths.h"
 #include "project/ttsproject.h"
 #include "tts/lexicon.h"
@@ -102,10 +103,7 @@ bool planProject(TTSProject& project, std::vector<SegmentWork>& work, ProjectCon
         SegmentWork item;
         item.seg = seg;
         item.voice = installed[key];
-        item.speed = seg.srate;
-        if (seg.srate == 0 && seg.voice_id == 0) {
-            item.speed = voices.count(0) ? voices[0].srate : 0;
-        }
+        item.speed = segSpeed(seg, voices);
         item.sentences = std::move(sentences);
         // Sentence files of an interrupted run never join the new audio.
         tsfsys::removeAll(project.segSentencesDir(seg.id), ec);

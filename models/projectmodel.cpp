@@ -8,6 +8,7 @@
 #include "models/projectmodelbackend.h"
 #include "models/projectmodelconversion.h"
 #include "models/projectmodelworkers.h"
+#include "project/segspeed.h"
 
 #include "common/logging.h"
 #include "common/tsfsys.h"
@@ -244,7 +245,7 @@ void ProjectModel::applyOpen(ProjectOpenResult& r) {
     emit exportChoicesChanged();
     if (warmWorker_ && r.defaultInstalled) {
         // The first preview or play-all then waits for its sentence only, not for a voice to load.
-        workers_->warm(*r.defaultInstalled, voicesById_[0].srate);
+        workers_->warm(*r.defaultInstalled, segSpeed(ProjectSeg(), voicesById_));
     }
     setIsOpened(true);
     segsModel_->updateReset();

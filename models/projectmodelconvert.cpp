@@ -10,6 +10,7 @@
 #include "export/audiotimeline.h"
 #include "models/projectmodelbackend.h"
 #include "models/projectmodelconversion.h"
+#include "project/segspeed.h"
 #include "project/sentencelengths.h"
 #include "tts/lexicon.h"
 #include "tts/sentencecache.h"
@@ -104,11 +105,7 @@ ConversionPlanResult planJob(ProjectModelBackend& b, const std::vector<int>& ids
         }
         plan.voice = *installed;
         plan.textSentences = timelineSentences(tts_sentences, stored->text).size();
-        plan.speed = stored->srate;
-        if (stored->srate == 0 && stored->voice_id == 0) {
-            auto defaultVoice = voices.find(0);
-            plan.speed = defaultVoice == voices.end() ? 0 : defaultVoice->second.srate;
-        }
+        plan.speed = segSpeed(*stored, voices);
         plan.version = b.version(id);
         // Sentence files left by an interrupted conversion never join the new audio.
         plan.sentenceDir = project.segSentencesDir(id).string();

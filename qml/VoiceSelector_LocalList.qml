@@ -24,6 +24,8 @@ Item {
     property string intro: ""
     // No gender is known for any installed speaker: the column would only say "--".
     property bool showsGender: dmodel.localHasGenders
+    // The sample button and the row menu always fit; the language column gives way (its text elides).
+    readonly property int actionsWidth: 72
     // A field above the list that narrows it to matching languages (the built-in voices).
     property bool filterable: false
     property string emptyText: qsTr("No voice is installed yet.")
@@ -103,7 +105,7 @@ Item {
                 id: nameTitle
 
                 objectName: "sortName"
-                width: Math.max(header.width * 0.28, fullWidth)
+                width: Math.max(header.width * 0.24, fullWidth)
                 alignment: Text.AlignHCenter
                 text: qsTr("Name")
                 ascending: VoiceSelectorModel.NameAsc
@@ -116,7 +118,8 @@ Item {
                 id: languageTitle
 
                 objectName: "sortLanguage"
-                width: Math.max(header.width * (localList.showsGender ? 0.30 : 0.36), fullWidth)
+                width: Math.max(60, header.width - nameTitle.width - qualityTitle.width - genderTitle.width
+                                - localList.actionsWidth)
                 text: qsTr("Language")
                 ascending: VoiceSelectorModel.LangAsc
                 descending: VoiceSelectorModel.LangDesc

@@ -117,6 +117,33 @@ TEST_F(ConvertProjectTest, ConvertsWhatIsStaleAndKeepsWhatIsCurrent) {
     EXPECT_EQ(fileTimes(voices), storeBefore) << "the voice store is only read";
 }
 
+// A segment in a voice of its own whose speed was never set speaks at the speed next in line (here
+// the default voice's), not at speed 0, which the engine refuses.
+TEST_F(ConvertProjectTest, ASegmentInItsOwnVoiceWithoutASpeedConverts) {
+    std::string err;
+    ASSERT_TRUE(makeProject(folder, {"In the default voice."}, "v", 1, err)) << err;
+    {
+        TTSProject project;
+        ASSERT_TRUE(project.open(folder));
+        ProjectVoice other;
+        other.uid = "v";
+        other.spk = 0;
+        other.name = "other";
+        const int otherId = project.db.insertVoice(other, "#336699");
+        ASSERT_GT(otherId, 0) << project.db.lastError();
+        std::vector<ProjectSeg> more(1);
+        more[0].text = "In a voice of its own.";
+        more[0].voice_id = otherId;
+        ASSERT_TRUE(project.db.insertSegsAfter(segs().back().id, more, 0, 0)) << project.db.lastError();
+    }
+    const CommandRun run = convert();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const ProjectSeg& seg : segs()) {
+        EXPECT_GT(seg.converted, seg.modified) << seg.text;
+        EXPECT_GT(seg.seconds, 0) << seg.text;
+    }
+}
+
 TEST_F(ConvertProjectTest, FailuresExitWithTheReasonAndLeaveThingsAsTheyWere) {
     std::string err;
     ASSERT_TRUE(makeProject(folder, {"Hello."}, "v", 0, err)) << err;
