@@ -31,31 +31,23 @@ void inlineText(xmlNode* node, QString& out) {
 
 // Paragraphs and headings wherever they sit (lists, tables, sections), in document order.
 void collectBlocks(xmlNode* node, std::vector<DocBlock>& blocks) {
-    std::vector<xmlNode*> stack;
-    for (xmlNode* child = node ? node->last : nullptr; child; child = child->prev) {
-        stack.push_back(child);
-    }
-    while (!stack.empty()) {
-        xmlNode* n = stack.back();
-        stack.pop_back();
-        if (n->type != XML_ELEMENT_NODE || isElement(n, "tracked-changes") || isElement(n, "note") ||
-            isElement(n, "annotation") || isElement(n, "frame")) {
-            continue;
+    walkElements(node, [&](xmlNode* n) {
+        if (isElement(n, "tracked-changes") || isElement(n, "note") || isElement(n, "annotation") ||
+            isElement(n, "frame")) {
+            return ElementWalk::SkipChildren;
         }
-        if (isElement(n, "p") || isElement(n, "h")) {
-            DocBlock block;
-            inlineText(n, block.text);
-            if (isElement(n, "h")) {
-                const int level = attribute(n, "outline-level").toInt();
-                block.headingLevel = level >= 1 && level <= 6 ? level : 1;
-            }
-            blocks.push_back(std::move(block));
-            continue;
+        if (!isElement(n, "p") && !isElement(n, "h")) {
+            return ElementWalk::Descend;
         }
-        for (xmlNode* child = n->last; child; child = child->prev) {
-            stack.push_back(child);
+        DocBlock block;
+        inlineText(n, block.text);
+        if (isElement(n, "h")) {
+            const int level = attribute(n, "outline-level").toInt();
+            block.headingLevel = level >= 1 && level <= 6 ? level : 1;
         }
-    }
+        blocks.push_back(std::move(block));
+        return ElementWalk::SkipChildren;
+    });
 }
 
 } // namespace

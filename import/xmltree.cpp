@@ -54,27 +54,13 @@ void collectText(const xmlNode* node, QString& out) {
 }
 
 void collect(xmlNode* node, const char* localName, std::vector<xmlNode*>& out, bool firstOnly) {
-    // Iterative: documents nest deeply enough to exhaust a stack.
-    std::vector<xmlNode*> stack;
-    for (xmlNode* child = node ? node->last : nullptr; child; child = child->prev) {
-        stack.push_back(child);
-    }
-    while (!stack.empty()) {
-        xmlNode* n = stack.back();
-        stack.pop_back();
-        if (n->type != XML_ELEMENT_NODE) {
-            continue;
+    walkElements(node, [&](xmlNode* n) {
+        if (!isElement(n, localName)) {
+            return ElementWalk::Descend;
         }
-        if (isElement(n, localName)) {
-            out.push_back(n);
-            if (firstOnly) {
-                return;
-            }
-        }
-        for (xmlNode* child = n->last; child; child = child->prev) {
-            stack.push_back(child);
-        }
-    }
+        out.push_back(n);
+        return firstOnly ? ElementWalk::Stop : ElementWalk::Descend;
+    });
 }
 
 } // namespace
@@ -97,4 +83,27 @@ std::vector<xmlNode*> findElements(xmlNode* node, const char* localName) {
     std::vector<xmlNode*> found;
     collect(node, localName, found, false);
     return found;
+}
+
+void walkElements(xmlNode* node, const std::function<ElementWalk(xmlNode*)>& visit) {
+    std::vector<xmlNode*> stack;
+    for (xmlNode* child = node ? node->last : nullptr; child; child = child->prev) {
+        stack.push_back(child);
+    }
+    while (!stack.empty()) {
+        xmlNode* n = stack.back();
+        stack.pop_back();
+        if (n->type != XML_ELEMENT_NODE) {
+            continue;
+        }
+        const ElementWalk next = visit(n);
+        if (next == ElementWalk::Stop) {
+            return;
+        }
+        if (next == ElementWalk::Descend) {
+            for (xmlNode* child = n->last; child; child = child->prev) {
+                stack.push_back(child);
+            }
+        }
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <libxml/tree.h>
 
+#include <functional>
 #include <vector>
 
 class XmlTree {
@@ -32,3 +33,9 @@ QString textOf(const xmlNode* node);
 xmlNode* findElement(xmlNode* node, const char* localName);
 // Every descendant element with the local name, in document order.
 std::vector<xmlNode*> findElements(xmlNode* node, const char* localName);
+
+// What a walk does after visiting an element.
+enum class ElementWalk { Descend, SkipChildren, Stop };
+// Visits every descendant element in document order, without recursion: documents nest deeply enough
+// to exhaust a stack.
+void walkElements(xmlNode* node, const std::function<ElementWalk(xmlNode*)>& visit);
