@@ -244,13 +244,8 @@ TEST_F(ProjectModelConvertTest, OpeningWarmsAWorkerWithTheDefaultVoiceForTheFirs
 }
 
 TEST_F(ProjectModelConvertTest, FailingWorkersGiveOneError) {
-    TestVoiceSpec spec;
-    spec.uid = "voice-broken";
-    std::string err;
-    ASSERT_TRUE(makeTestVoice(voicesRoot(), spec, err)) << err;
     LocalVoice broken;
-    ASSERT_TRUE(findLocalVoice("voice-broken", 0, broken));
-    std::ofstream(broken.modelPath, std::ios::trunc) << "not a model";
+    ASSERT_TRUE(makeBrokenVoice("voice-broken", broken));
     ASSERT_TRUE(openModel(makeProject({"One. Two. Three. Four."})));
     setVoice(0, broken);
     model_->previewSeg(0);

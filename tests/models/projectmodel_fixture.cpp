@@ -82,6 +82,18 @@ void ProjectModelTest::TearDown() {
     QObject::disconnect(boxConnection);
 }
 
+bool ProjectModelTest::makeBrokenVoice(const std::string& uid, LocalVoice& voice) {
+    TestVoiceSpec spec;
+    spec.uid = uid;
+    std::string err;
+    if (!makeTestVoice(voicesRoot(), spec, err) || !findLocalVoice(uid, 0, voice)) {
+        ADD_FAILURE() << "cannot make voice " << uid << ": " << err;
+        return false;
+    }
+    std::ofstream(voice.modelPath, std::ios::trunc) << "not a model";
+    return true;
+}
+
 std::string ProjectModelTest::makeProject(const std::vector<std::string>& texts, float speed) {
     const std::filesystem::path folder = std::filesystem::path(projectsDir()) / "project";
     TTSProject project;

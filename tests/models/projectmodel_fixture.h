@@ -22,6 +22,9 @@ protected:
 
     // A new project with default voice A at the given speed and one segment per text; its folder.
     std::string makeProject(const std::vector<std::string>& texts, float speed = 1.0f);
+    // Installs voice `uid` whose model file is not a model: every conversion with it fails. False (with
+    // a test failure) when it cannot be made.
+    bool makeBrokenVoice(const std::string& uid, LocalVoice& voice);
     // A model on the folder, opened; false when opening did not succeed.
     bool openModel(const std::string& folder);
     // close(), then waits for closeTodo and deletes the model; false when closeTodo never came.

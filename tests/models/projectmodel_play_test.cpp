@@ -328,13 +328,8 @@ TEST_F(ProjectModelPlayTest, StopWhileStreamingEndsTheConversionAndKeepsWhatFini
 }
 
 TEST_F(ProjectModelPlayTest, AFailingSentenceStopsPlayAllWithItsMessageAfterWhatPlayed) {
-    TestVoiceSpec spec;
-    spec.uid = "voice-broken";
-    std::string err;
-    ASSERT_TRUE(makeTestVoice(voicesRoot(), spec, err)) << err;
     LocalVoice broken;
-    ASSERT_TRUE(findLocalVoice("voice-broken", 0, broken));
-    std::ofstream(broken.modelPath, std::ios::trunc) << "not a model";
+    ASSERT_TRUE(makeBrokenVoice("voice-broken", broken));
     const std::string folder =
         makeProject({"First one. First two.", "Second one.", "Third fails.", "Fourth."});
     storePauses(folder, {0, 0, 0}); // compared with the segments' audio back to back
