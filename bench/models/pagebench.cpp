@@ -12,6 +12,7 @@
 #include "tests/support/eventloop.h"
 #include "tests/support/temphome.h"
 #include "tests/support/test_environment.h"
+#include "tts/ttsworker.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -112,6 +113,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The worker the page starts at opening (to load the voice early) is the application's: this
+    // program would run another bench in its place, which competes for the processor throughout.
+    TTSTaskMgr::setDefaultWorkerProgram(QStringLiteral(PARLONA_EXECUTABLE));
     QQuickView view;
     prepareQmlEngine(*view.engine());
     view.rootContext()->setContextProperty(QStringLiteral("benchProjectPath"),
@@ -139,9 +143,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the page has no model or list\n");
         return 1;
     }
-    // The worker the page starts at opening (to load the voice early) is the application's: this
-    // program would run another bench in its place, which competes for the processor throughout.
-    model->setWorkerProgram(QStringLiteral(PARLONA_EXECUTABLE));
     waitUntil([&]() { return list->property("count").toInt() == segments; }, 60000);
     const double openMs = msSince(opening);
     spinFor(300);

@@ -3,7 +3,6 @@
 #include "common/q2str.h"
 #include "common/qt_osdirs.h"
 #include "models/projectfolders.h"
-#include "models/projectmodel.h"
 #include "project/spkcolor.h"
 #include "project/ttsproject.h"
 #include "tests/support/testvoices.h"
@@ -126,12 +125,6 @@ QStringList EditorFixture::filesIn(const QUrl& folder) const {
     }
     files.sort();
     return files;
-}
-
-void EditorFixture::useWorkers(QObject* projectModel) const {
-    if (auto* model = qobject_cast<ProjectModel*>(projectModel)) {
-        model->setWorkerProgram(QStringLiteral(PARLONA_EXECUTABLE));
-    }
 }
 
 void EditorFixture::removeAllProjects() const {

@@ -34,8 +34,6 @@ public:
     Q_INVOKABLE QUrl makeFolder(const QString& name) const;
     // Paths of the files below a folder address, relative to it, sorted.
     Q_INVOKABLE QStringList filesIn(const QUrl& folder) const;
-    // Lets an editor model start its conversion workers from the application executable.
-    Q_INVOKABLE void useWorkers(QObject* projectModel) const;
     Q_INVOKABLE void removeAllProjects() const;
 };
 

@@ -63,7 +63,6 @@ TestCase {
         tryVerify(function () {
             return page() && page().dmodel.isOpened
         }, 10000)
-        fixture.useWorkers(page().dmodel)
         tryCompare(page().segList, "count", texts.length)
         // The model puts the keyboard into the first row (or the placeholder) shortly after opening.
         tryVerify(function () {
