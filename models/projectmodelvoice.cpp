@@ -9,6 +9,7 @@
 #include "models/projectfolders.h"
 #include "models/projectmodelbackend.h"
 #include "models/voicelabel.h"
+#include "project/segspeed.h"
 #include "project/spkcolor.h"
 
 #include <QPointer>
@@ -134,7 +135,8 @@ void ProjectModel::segSetting(int idx) {
                       QVariantMap dialog;
                       dialog.insert(QStringLiteral("idx"), row);
                       dialog.insert(QStringLiteral("id"), seg.id);
-                      dialog.insert(QStringLiteral("srate"), seg.srate != 0 ? seg.srate : voice.srate);
+                      // The speed it is spoken at, by the rule every conversion follows.
+                      dialog.insert(QStringLiteral("srate"), segSpeed(seg, voicesById_));
                       dialog.insert(QStringLiteral("voice_id"), seg.voice_id);
                       dialog.insert(QStringLiteral("voice"), voiceVariant(installed));
                       // Named as the voice fields name installed voices.
