@@ -53,6 +53,10 @@ struct FrameTimes {
     int polishMs = 0;
     int renderMs = 0;
     void reset() { *this = FrameTimes(); }
+    void keepLongest(int polish, int render) {
+        polishMs = std::max(polishMs, polish);
+        renderMs = std::max(renderMs, render);
+    }
 };
 FrameTimes frames;
 QtMessageHandler previousHandler = nullptr;
@@ -64,21 +68,12 @@ int fieldOf(const QString& message, const QString& name) {
 
 void frameTimingHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (context.category && std::strcmp(context.category, "qt.scenegraph.time.renderloop") == 0) {
-        frames.polishMs = std::max(frames.polishMs, fieldOf(message, QStringLiteral("polish")));
-        frames.renderMs = std::max(frames.renderMs, fieldOf(message, QStringLiteral("render")));
+        frames.keepLongest(fieldOf(message, QStringLiteral("polish")),
+                           fieldOf(message, QStringLiteral("render")));
         return;
     }
     previousHandler(type, context, message);
 }
-
-struct FrameFigures {
-    int polishMs = 0;
-    int renderMs = 0;
-    void add() {
-        polishMs = std::max(polishMs, frames.polishMs);
-        renderMs = std::max(renderMs, frames.renderMs);
-    }
-};
 
 // Keys go to the window, where the focused row editor takes them, a key every 120 ms. Returns when the
 // last key was pressed.
@@ -158,14 +153,14 @@ int main(int argc, char** argv) {
     meter.reset();
     frames.reset();
     spinFor(3000);
-    FrameFigures idleFrames;
-    idleFrames.add();
+    FrameTimes idleFrames;
+    idleFrames.keepLongest(frames.polishMs, frames.renderMs);
     const double idleStall = meter.worstMs();
     const double idleBusy = meter.worstBusyMs();
 
     StoreWatch watch(*model);
     EditFigures typing("type a word"), splitting("split (Enter, words)"), merging("merge (backspace)");
-    FrameFigures typingFrames, splittingFrames, mergingFrames;
+    FrameTimes typingFrames, splittingFrames, mergingFrames;
     for (int round = 0; round < rounds; ++round) {
         const int row = round % 2 == 0 ? 3 : segments / 2; // on screen, then far down the list
         QMetaObject::invokeMethod(page, "focusRow", Q_ARG(QVariant, row), Q_ARG(QVariant, 1 << 30),
@@ -176,7 +171,7 @@ int main(int argc, char** argv) {
         frames.reset();
         typing.storedAfterMs.push_back(watch.storedAfter(typeKeys(view, QStringLiteral(" extra"), watch)));
         typing.add(meter);
-        typingFrames.add();
+        typingFrames.keepLongest(frames.polishMs, frames.renderMs);
 
         // A line break and a few words: stored, they become a new row after this one.
         meter.reset();
@@ -190,7 +185,7 @@ int main(int argc, char** argv) {
         }
         spinFor(300);
         splitting.add(meter);
-        splittingFrames.add();
+        splittingFrames.keepLongest(frames.polishMs, frames.renderMs);
 
         // Backspace at the start of the new row joins it to the one before.
         QMetaObject::invokeMethod(page, "focusRow", Q_ARG(QVariant, row + 1), Q_ARG(QVariant, 0),
@@ -203,7 +198,7 @@ int main(int argc, char** argv) {
         merging.storedAfterMs.push_back(watch.storedAfter(pressed));
         spinFor(300);
         merging.add(meter);
-        mergingFrames.add();
+        mergingFrames.keepLongest(frames.polishMs, frames.renderMs);
     }
     const int rowsLeft = list->property("count").toInt();
 
@@ -214,10 +209,10 @@ int main(int argc, char** argv) {
     std::printf("idle page, 3 s without a key: longest GUI stall %.1f ms (busy %.1f ms)\n", idleStall,
                 idleBusy);
     std::printf("longest frame phases on the GUI thread, polish (layout) / render (software painting):\n");
-    const std::pair<const char*, const FrameFigures*> phases[] = {{"type a word", &typingFrames},
-                                                                  {"split", &splittingFrames},
-                                                                  {"merge", &mergingFrames},
-                                                                  {"idle", &idleFrames}};
+    const std::pair<const char*, const FrameTimes*> phases[] = {{"type a word", &typingFrames},
+                                                                {"split", &splittingFrames},
+                                                                {"merge", &mergingFrames},
+                                                                {"idle", &idleFrames}};
     for (const auto& [name, f] : phases) {
         std::printf("  %-12s %3d ms / %3d ms\n", name, f->polishMs, f->renderMs);
     }
