@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kTickMs = 4;
+constexpr qint64 kFrameNs = 16000000;
 
 qint64 threadCpuNs() {
     timespec ts{};
@@ -34,8 +35,10 @@ StallMeter::StallMeter() {
     QObject::connect(&timer_, &QTimer::timeout, [this]() {
         const qint64 now = clock_.nsecsElapsed();
         const qint64 busy = threadCpuNs();
-        worst_ = std::max(worst_, now - last_ - kTickMs * 1000000LL);
+        const qint64 stall = now - last_ - kTickMs * 1000000LL;
+        worst_ = std::max(worst_, stall);
         worstBusy_ = std::max(worstBusy_, busy - lastBusy_);
+        overFrame_ += stall > kFrameNs ? 1 : 0;
         last_ = now;
         lastBusy_ = busy;
     });
@@ -46,9 +49,39 @@ StallMeter::StallMeter() {
 
 void StallMeter::reset() {
     last_ = clock_.nsecsElapsed();
+    since_ = last_;
     lastBusy_ = threadCpuNs();
     worst_ = 0;
     worstBusy_ = 0;
+    overFrame_ = 0;
+}
+
+double StallMeter::seconds() const {
+    return (clock_.nsecsElapsed() - since_) / 1e9;
+}
+
+MachineStalls measureMachineStalls(double seconds) {
+    using Clock = std::chrono::steady_clock;
+    MachineStalls stalls;
+    stalls.seconds = seconds;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    Clock::time_point last = start;
+    while (last < end) {
+        const Clock::time_point now = Clock::now();
+        const double gapMs = std::chrono::duration<double, std::milli>(now - last).count();
+        stalls.longestMs = std::max(stalls.longestMs, gapMs);
+        stalls.overFrame += gapMs > kFrameNs / 1e6 ? 1 : 0;
+        last = now;
+    }
+    return stalls;
+}
+
+void printMachineStalls(const MachineStalls& stalls) {
+    std::printf("the machine alone, %.0f s of a loop that only reads the clock: longest gap %.1f ms, %d gaps "
+                "over 16 ms\n",
+                stalls.seconds, stalls.longestMs, stalls.overFrame);
 }
 
 bool makeBenchVoice(const std::string& uid, bool bench, LocalVoice& voice) {
@@ -123,7 +156,7 @@ std::string makeEditBenchProject(const std::string& name, int segments) {
 }
 
 void EditFigures::add(const StallMeter& meter) {
-    worstStallMs = std::max(worstStallMs, meter.worstMs());
+    roundStallMs.push_back(meter.worstMs());
     worstBusyMs = std::max(worstBusyMs, meter.worstBusyMs());
 }
 
@@ -131,19 +164,24 @@ void printEditFigures(double openMs, double openStallMs, double openBusyMs,
                       const std::vector<const EditFigures*>& edits) {
     std::printf("open: %.0f ms to the rows, longest GUI stall %.1f ms (busy %.1f ms)\n", openMs, openStallMs,
                 openBusyMs);
-    std::printf("%-22s %18s %18s %18s %12s\n", "edit", "stored after: med", "max", "longest GUI stall",
-                "(busy)");
+    // A round's longest stall, as the median round, and how many rounds had one longer than a frame.
+    std::printf("%-22s %18s %9s %18s %10s %14s %8s\n", "edit", "stored after: med", "max",
+                "longest GUI stall", "(busy)", "round median", ">16 ms");
     for (const EditFigures* e : edits) {
-        const double worst = e->storedAfterMs.empty()
-                                 ? 0
-                                 : *std::max_element(e->storedAfterMs.begin(), e->storedAfterMs.end());
-        std::printf("%-22s %15.0f ms %15.0f ms %15.1f ms %9.1f ms\n", e->name, median(e->storedAfterMs),
-                    worst, e->worstStallMs, e->worstBusyMs);
+        const int overFrame = static_cast<int>(
+            std::count_if(e->roundStallMs.begin(), e->roundStallMs.end(), [](double ms) { return ms > 16; }));
+        std::printf("%-22s %15.0f ms %6.0f ms %15.1f ms %7.1f ms %11.1f ms %5d/%zu\n", e->name,
+                    median(e->storedAfterMs), largest(e->storedAfterMs), largest(e->roundStallMs),
+                    e->worstBusyMs, median(e->roundStallMs), overFrame, e->roundStallMs.size());
     }
 }
 
 double msSince(const QElapsedTimer& timer) {
     return timer.nsecsElapsed() / 1e6;
+}
+
+double largest(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
 double median(std::vector<double> values) {

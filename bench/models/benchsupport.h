@@ -25,6 +25,9 @@ public:
     void reset();
     double worstMs() const { return worst_ / 1e6; }
     double worstBusyMs() const { return worstBusy_ / 1e6; }
+    // Stalls longer than a frame (16 ms) since the last reset, and the seconds metered.
+    int overFrame() const { return overFrame_; }
+    double seconds() const;
 
 private:
     QTimer timer_;
@@ -33,7 +36,20 @@ private:
     qint64 lastBusy_ = 0;
     qint64 worst_ = 0;
     qint64 worstBusy_ = 0;
+    qint64 since_ = 0;
+    int overFrame_ = 0;
 };
+
+// The machine's own stalls, which every thread here suffers: a loop on the calling thread that does
+// nothing but read the clock, for the given seconds. On a virtual machine a long gap between two reads
+// is the host taking the processor away; the guest counts it as the thread's own processor time.
+struct MachineStalls {
+    double seconds = 0;
+    double longestMs = 0;
+    int overFrame = 0; // gaps longer than 16 ms
+};
+MachineStalls measureMachineStalls(double seconds);
+void printMachineStalls(const MachineStalls& stalls);
 
 // Sends what the player plays to a file (SDL's disk driver) in folder, before the application
 // starts; returns the file's path.
@@ -61,7 +77,7 @@ struct EditFigures {
     explicit EditFigures(const char* edit) : name(edit) {}
     const char* name;
     std::vector<double> storedAfterMs;
-    double worstStallMs = 0;
+    std::vector<double> roundStallMs; // each round's longest GUI stall
     double worstBusyMs = 0;
     void add(const StallMeter& meter);
 };
@@ -72,6 +88,7 @@ void printEditFigures(double openMs, double openStallMs, double openBusyMs,
 
 double msSince(const QElapsedTimer& timer);
 double median(std::vector<double> values);
+double largest(const std::vector<double>& values);
 
 // When the model last finished storing, on one clock: a store that starts and ends within one pass of
 // the event loop is still seen.

@@ -1,8 +1,9 @@
 // The editor page itself (Project.qml with its rows, bubbles and control bar) over a 10,000-segment
 // project: opening it, then typing a word, a line break that splits and a Backspace that merges, as key
 // events into the rows' editors, near the top and in the middle of the list. Prints how long after the
-// last key each edit was stored and the longest stall of the GUI thread's event loop. Offscreen the page
-// is laid out but not drawn; under xvfb-run it is drawn too.
+// last key each edit was stored and the longest stall of the GUI thread's event loop, over all rounds and
+// in the median round, beside the stalls of the page left alone and of the machine itself. Offscreen the
+// page is laid out but not drawn; under xvfb-run it is drawn too.
 //
 //   bench_editor_page [segments=10000] [rounds=10]
 
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
     idleFrames.keepLongest(frames.polishMs, frames.renderMs);
     const double idleStall = meter.worstMs();
     const double idleBusy = meter.worstBusyMs();
+    const MachineStalls machine = measureMachineStalls(3);
 
     StoreWatch watch(*model);
     EditFigures typing("type a word"), splitting("split (Enter, words)"), merging("merge (backspace)");
@@ -208,6 +210,7 @@ int main(int argc, char** argv) {
     printEditFigures(openMs, openStall, openBusy, {&typing, &splitting, &merging});
     std::printf("idle page, 3 s without a key: longest GUI stall %.1f ms (busy %.1f ms)\n", idleStall,
                 idleBusy);
+    printMachineStalls(machine);
     std::printf("longest frame phases on the GUI thread, polish (layout) / render (software painting):\n");
     const std::pair<const char*, const FrameTimes*> phases[] = {{"type a word", &typingFrames},
                                                                 {"split", &splittingFrames},
