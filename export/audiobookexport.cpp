@@ -44,6 +44,10 @@ struct Render {
     bool run(size_t first, size_t end, const Sink& sink, const std::function<void()>& step) {
         std::vector<float> raw;
         std::vector<float> spread;
+        size_t lastHeard = first; // no gap after it: the range ends there
+        for (size_t i = first; i < end; ++i) {
+            lastHeard = timeline.segs[i].length > 0 ? i : lastHeard;
+        }
         for (size_t i = first; i < end; ++i) {
             if (ctx.cancel) {
                 return false;
@@ -62,7 +66,7 @@ struct Render {
             if (ceiling > 0) {
                 limitPeaks(spread, ceiling, kTimelineRate);
             }
-            if (!sink(i, spread, i + 1 < end ? seg.gapAfter : 0)) {
+            if (!sink(i, spread, i < lastHeard ? seg.gapAfter : 0)) {
                 return false;
             }
             step();
@@ -80,18 +84,17 @@ std::vector<SubtitleCue> cuesOf(const AudioTimeline& timeline,
         const TimelineSegment& seg = timeline.segs[i];
         for (size_t k = 0; k < seg.sentences.size(); ++k) {
             const TimelineSentence& s = seg.sentences[k];
-            if (trim_text(s.text).empty()) {
+            if (trim_text(s.text).empty() || s.length == 0) {
                 continue;
             }
             SubtitleCue cue;
             cue.start = std::min(s.start + speechAt[i][k], s.start + s.length) - offset;
             cue.end = s.start + s.length - offset;
             cue.text = trim_text(s.text);
+            // A chapter whose first segment says nothing names the next cue.
             while (withChapters && chapter < timeline.chapters.size() &&
                    timeline.chapters[chapter].firstSeg <= i) {
-                if (timeline.chapters[chapter].firstSeg == i && k == 0) {
-                    cue.chapter = timeline.chapters[chapter].title;
-                }
+                cue.chapter = timeline.chapters[chapter].title;
                 ++chapter;
             }
             cues.push_back(std::move(cue));

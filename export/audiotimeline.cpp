@@ -67,7 +67,8 @@ TimelineSegment layoutSegment(const ProjectSeg& seg, std::vector<std::string> te
         offset += kept[i];
         t.sentences.push_back(std::move(s));
     }
-    t.length = segmentSpan(samples, t.sentences.size(), sentenceGap);
+    // No audio, no pauses between its sentences either.
+    t.length = samples > 0 ? segmentSpan(samples, t.sentences.size(), sentenceGap) : 0;
     return t;
 }
 
@@ -99,19 +100,37 @@ bool buildTimeline(const TTSProject& project, const std::vector<ProjectSeg>& seg
         t.wav = wav;
         timeline.segs.push_back(std::move(t));
     }
+    // A segment whose audio is empty takes no room, not even pauses: play skips it the same way.
     int64_t at = 0;
-    for (size_t i = 0; i < timeline.segs.size(); ++i) {
-        TimelineSegment& t = timeline.segs[i];
+    TimelineSegment* previous = nullptr; // the last segment with audio
+    for (TimelineSegment& t : timeline.segs) {
+        if (t.length == 0) {
+            continue;
+        }
+        if (previous) {
+            previous->gapAfter = gapBetween(pauses, previous->seg.chapter, t.seg.chapter);
+            at += previous->gapAfter;
+        }
         t.start = at;
         for (TimelineSentence& s : t.sentences) {
             s.start += at;
         }
-        if (i + 1 < timeline.segs.size()) {
-            t.gapAfter = gapBetween(pauses, t.seg.chapter, timeline.segs[i + 1].seg.chapter);
-        }
-        at += t.length + t.gapAfter;
+        at += t.length;
+        previous = &t;
     }
     timeline.total = at;
+    // An empty segment sits where the next audio starts, so a chapter it opens starts with that audio.
+    int64_t next = at;
+    for (auto t = timeline.segs.rbegin(); t != timeline.segs.rend(); ++t) {
+        if (t->length > 0) {
+            next = t->start;
+            continue;
+        }
+        t->start = next;
+        for (TimelineSentence& s : t->sentences) {
+            s.start = next;
+        }
+    }
 
     for (size_t i = 0; i < timeline.segs.size(); ++i) {
         const ProjectSeg& seg = timeline.segs[i].seg;

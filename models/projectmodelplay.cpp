@@ -100,18 +100,7 @@ void appendSilence(StreamFeed& feed, int64_t frames) {
 // comes from there too.
 PieceResult readPieceJob(ProjectModelBackend& b, StreamFeed& feed, const PieceRequest& piece) {
     PieceResult r;
-    if (feed.segId != piece.segId) {
-        if (feed.segId != 0) {
-            appendSilence(feed, feed.segLength + gapBetween(feed.pauses, feed.chapter, piece.chapter) -
-                                    feed.segFrames);
-        }
-        feed.segId = piece.segId;
-        feed.chapter = piece.chapter;
-        feed.segFrames = piece.skipFrames;
-        feed.segLength = 0;
-        feed.segWhole = false;
-    }
-    if (feed.segWhole) {
+    if (feed.segId == piece.segId && feed.segWhole) {
         return r;
     }
     std::error_code ec;
@@ -121,6 +110,21 @@ PieceResult readPieceJob(ProjectModelBackend& b, StreamFeed& feed, const PieceRe
                          samples, r.error)) {
         r.ok = false;
         return r;
+    }
+    if (feed.segId != piece.segId) {
+        // Empty audio starts no segment, so no pause goes around it: an export leaves it out too.
+        if (samples.empty()) {
+            return r;
+        }
+        if (feed.segId != 0) {
+            appendSilence(feed, feed.segLength + gapBetween(feed.pauses, feed.chapter, piece.chapter) -
+                                    feed.segFrames);
+        }
+        feed.segId = piece.segId;
+        feed.chapter = piece.chapter;
+        feed.segFrames = piece.skipFrames;
+        feed.segLength = 0;
+        feed.segWhole = false;
     }
     const int64_t sentenceGap = msToSamples(feed.pauses.sentenceMs);
     if (sentence) {

@@ -88,6 +88,17 @@ protected:
         return seg;
     }
 
+    // A chapter title whose audio is empty, as text that says nothing gives.
+    void addSilentTitle(int id, const std::string& title) {
+        ProjectSeg seg;
+        seg.id = id;
+        seg.text = "* * *";
+        seg.chapter = true;
+        seg.chapterTitle = title;
+        EXPECT_TRUE(writeTestWav(project_.segWav(id).string(), {}, kRate, 1));
+        segs_.push_back(seg);
+    }
+
     void run(const AudiobookOptions& options, AudiobookResult* result = nullptr,
              const ExportProgress& progress = nullptr) {
         tts_export_audiobook(project_, segs_, voiceOf, splitSentences, out_, options, progress, ctx_, result);
@@ -299,6 +310,29 @@ TEST_F(AudiobookExportTest, OneCuePerSentenceStartingWhereItsSpeechStarts) {
         EXPECT_EQ(cues[0].text, "Sentence 1 of 1.");
         EXPECT_EQ(cues[3].text, "Sentence 1 of 2.");
     }
+}
+
+// A title that says nothing takes no room: its chapter starts where the next audio starts, one
+// segment pause apart from the audio before, and no subtitle cue is empty.
+TEST_F(AudiobookExportTest, AChapterWhoseTitleSaysNothingStartsWithTheNextAudio) {
+    addSegment(1, {11025});
+    addSilentTitle(2, "Part Two");
+    addSegment(3, {22050});
+    AudiobookOptions options;
+    options.audioExt = ".m4b";
+    options.pauses = {200, 500, 1000};
+    options.tags.album = "The Book";
+    options.subtitles = "srt";
+    run(options);
+    ASSERT_TRUE(ctx_.ok) << ctx_.error;
+    const Probed p = probe(exported("audio.m4b"));
+    ASSERT_EQ(p.chapters.size(), 2u);
+    EXPECT_EQ(p.chapters[1].title, "Part Two");
+    EXPECT_NEAR(p.chapters[1].start, 0.5 + 0.5, 0.001);
+    EXPECT_NEAR(p.chapters[1].end, 2.0, 0.001);
+    const std::vector<ParsedCue> cues = parseCues(exported("audio.srt"), false);
+    ASSERT_EQ(cues.size(), 2u);
+    EXPECT_NEAR(cues[1].start, 1.0 + static_cast<double>(kLeadIn) / kRate, 0.020);
 }
 
 TEST_F(AudiobookExportTest, PausesChangeTheLengthByExactlyWhatWasSet) {

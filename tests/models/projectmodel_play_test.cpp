@@ -7,6 +7,7 @@
 #include "project/projectpauses.h"
 #include "project/ttsproject.h"
 #include "tests/support/eventloop.h"
+#include "tests/support/testaudio.h"
 #include "tests/support/testvoices.h"
 
 #include <QCoreApplication>
@@ -264,6 +265,33 @@ TEST_F(ProjectModelPlayTest, ThePausesOfTheLastExportAreHeardInTheNextPlay) {
     ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == rowId(0); }, 60000));
     ASSERT_TRUE(waitUntil([&]() { return model_->previewingSegId() == 0; }, 60000));
     EXPECT_EQ(heard_.samples().size(), joinedSamples({segWav(rowId(0))}).size() + msToSamples(250));
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// A segment whose audio is empty (text that says nothing, such as a row of stars) is left out by play
+// and export alike: one segment pause between its neighbours, not one on each side of it.
+TEST_F(ProjectModelPlayTest, ASegmentThatSaysNothingHasNoPausesHeardOrExported) {
+    const std::string folder = makeProject({"One two three.", "* * *", "Four five six."});
+    const ProjectPauses pauses{150, 400, 900};
+    storePauses(folder, pauses);
+    {
+        TTSProject project;
+        ASSERT_TRUE(project.open(folder));
+        std::vector<ProjectSeg> segs;
+        project.db.segs([&segs](const ProjectSeg& s) { segs.push_back(s); });
+        ASSERT_EQ(segs.size(), 3u);
+        ASSERT_TRUE(writeTestWav(project.segWav(segs[1].id).string(), {}, 22050, 1));
+        ASSERT_TRUE(project.db.updateConverted(segs[1], 0, 1));
+    }
+    ASSERT_TRUE(openModel(folder));
+    model_->setPlaybackTap(heard_.tap());
+    playToTheEnd();
+    const std::vector<int16_t> exported = exportWav(pauses);
+    const std::vector<int16_t> heard = heard_.written();
+    const std::vector<int16_t> speech = joinedSamples({segWav(rowId(0)), segWav(rowId(2))});
+    EXPECT_EQ(heard.size(), speech.size() + msToSamples(pauses.segmentMs));
+    ASSERT_EQ(heard.size(), exported.size());
+    EXPECT_TRUE(heard == exported);
     EXPECT_TRUE(boxes_.empty());
 }
 
