@@ -80,8 +80,9 @@ MachineStalls measureMachineStalls(double seconds) {
 
 void printMachineStalls(const MachineStalls& stalls) {
     std::printf("the machine alone, %.0f s of a loop that only reads the clock: longest gap %.1f ms, %d gaps "
-                "over 16 ms\n",
-                stalls.seconds, stalls.longestMs, stalls.overFrame);
+                "over 16 ms (%.2f/s)\n",
+                stalls.seconds, stalls.longestMs, stalls.overFrame,
+                stalls.seconds > 0 ? stalls.overFrame / stalls.seconds : 0.0);
 }
 
 bool makeBenchVoice(const std::string& uid, bool bench, LocalVoice& voice) {
@@ -158,21 +159,25 @@ std::string makeEditBenchProject(const std::string& name, int segments) {
 void EditFigures::add(const StallMeter& meter) {
     roundStallMs.push_back(meter.worstMs());
     worstBusyMs = std::max(worstBusyMs, meter.worstBusyMs());
+    overFrame += meter.overFrame();
+    seconds += meter.seconds();
 }
 
 void printEditFigures(double openMs, double openStallMs, double openBusyMs,
                       const std::vector<const EditFigures*>& edits) {
     std::printf("open: %.0f ms to the rows, longest GUI stall %.1f ms (busy %.1f ms)\n", openMs, openStallMs,
                 openBusyMs);
-    // A round's longest stall, as the median round, and how many rounds had one longer than a frame.
-    std::printf("%-22s %18s %9s %18s %10s %14s %8s\n", "edit", "stored after: med", "max",
-                "longest GUI stall", "(busy)", "round median", ">16 ms");
+    // A round's longest stall, as the median round; how many rounds had one longer than a frame, and how
+    // many such stalls came a second, to set beside the machine's own.
+    std::printf("%-22s %18s %9s %18s %10s %14s %8s %10s\n", "edit", "stored after: med", "max",
+                "longest GUI stall", "(busy)", "round median", ">16 ms", ">16 ms/s");
     for (const EditFigures* e : edits) {
         const int overFrame = static_cast<int>(
             std::count_if(e->roundStallMs.begin(), e->roundStallMs.end(), [](double ms) { return ms > 16; }));
-        std::printf("%-22s %15.0f ms %6.0f ms %15.1f ms %7.1f ms %11.1f ms %5d/%zu\n", e->name,
+        std::printf("%-22s %15.0f ms %6.0f ms %15.1f ms %7.1f ms %11.1f ms %5d/%zu %10.2f\n", e->name,
                     median(e->storedAfterMs), largest(e->storedAfterMs), largest(e->roundStallMs),
-                    e->worstBusyMs, median(e->roundStallMs), overFrame, e->roundStallMs.size());
+                    e->worstBusyMs, median(e->roundStallMs), overFrame, e->roundStallMs.size(),
+                    e->seconds > 0 ? e->overFrame / e->seconds : 0.0);
     }
 }
 

@@ -79,6 +79,8 @@ struct EditFigures {
     std::vector<double> storedAfterMs;
     std::vector<double> roundStallMs; // each round's longest GUI stall
     double worstBusyMs = 0;
+    int overFrame = 0; // stalls longer than 16 ms in all rounds
+    double seconds = 0;
     void add(const StallMeter& meter);
 };
 

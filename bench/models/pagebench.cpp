@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
     idleFrames.keepLongest(frames.polishMs, frames.renderMs);
     const double idleStall = meter.worstMs();
     const double idleBusy = meter.worstBusyMs();
-    const MachineStalls machine = measureMachineStalls(3);
+    const double idleOverFrame = meter.overFrame() / meter.seconds();
+    const MachineStalls machine = measureMachineStalls(10);
 
     StoreWatch watch(*model);
     EditFigures typing("type a word"), splitting("split (Enter, words)"), merging("merge (backspace)");
@@ -208,8 +209,9 @@ int main(int argc, char** argv) {
         "%d segments on the editor page, %d rounds (typing, split, merge; rows 3 and %d alternately)\n",
         segments, rounds, segments / 2);
     printEditFigures(openMs, openStall, openBusy, {&typing, &splitting, &merging});
-    std::printf("idle page, 3 s without a key: longest GUI stall %.1f ms (busy %.1f ms)\n", idleStall,
-                idleBusy);
+    std::printf("idle page, 3 s without a key: longest GUI stall %.1f ms (busy %.1f ms), %.2f stalls over 16 "
+                "ms/s\n",
+                idleStall, idleBusy, idleOverFrame);
     printMachineStalls(machine);
     std::printf("longest frame phases on the GUI thread, polish (layout) / render (software painting):\n");
     const std::pair<const char*, const FrameTimes*> phases[] = {{"type a word", &typingFrames},

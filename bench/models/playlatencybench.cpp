@@ -169,9 +169,9 @@ int main(int argc, char** argv) {
     for (const Run& run : runs) {
         if (run.underruns >= 0) {
             std::printf("streaming the %d min project while it converts: %d underruns in %.0f s, longest GUI "
-                        "stall %.1f ms (busy %.1f ms), %d stalls over 16 ms\n",
+                        "stall %.1f ms (busy %.1f ms), %d stalls over 16 ms (%.2f/s)\n",
                         run.minutes, run.underruns, run.streamedSeconds, run.streamStallMs, run.streamBusyMs,
-                        run.streamOverFrame);
+                        run.streamOverFrame, run.streamOverFrame / std::max(1.0, run.streamedSeconds));
         }
     }
     printMachineStalls(machine);
