@@ -2,8 +2,8 @@
 // project: opening it, then typing a word, a line break that splits and a Backspace that merges, as key
 // events into the rows' editors, near the top and in the middle of the list. Prints how long after the
 // last key each edit was stored and the longest stall of the GUI thread's event loop, over all rounds and
-// in the median round, beside the stalls of the page left alone and of the machine itself. Offscreen the
-// page is laid out but not drawn; under xvfb-run it is drawn too.
+// in the median round, beside the stalls of an empty event loop, of the page left alone and of the machine
+// itself. Offscreen the page is laid out but not drawn; under xvfb-run it is drawn too.
 //
 //   bench_editor_page [segments=10000] [rounds=10]
 
@@ -33,6 +33,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int kFloorMs = 10000; // each floor: the empty event loop, the idle page, the machine
 
 const char kPageQml[] = R"(
 import QtQuick 2.12
@@ -117,7 +119,12 @@ int main(int argc, char** argv) {
     view.rootContext()->setContextProperty(QStringLiteral("benchProjectPath"),
                                            QString::fromStdString(folder));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
+    // The floor of any event loop here: the meter's own ticks with nothing else to do.
     StallMeter meter;
+    spinFor(kFloorMs);
+    const double emptyStall = meter.worstMs();
+    const double emptyOverFrame = meter.overFrame() / meter.seconds();
+    meter.reset();
     QElapsedTimer opening;
     opening.start();
     const QString qml = QString::fromStdString(home.path() + "/page.qml");
@@ -150,16 +157,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The floor: the page left alone as long as the edits take, no key pressed.
+    // The page's floor: left alone, no key pressed.
     meter.reset();
     frames.reset();
-    spinFor(3000);
+    spinFor(kFloorMs);
     FrameTimes idleFrames;
     idleFrames.keepLongest(frames.polishMs, frames.renderMs);
     const double idleStall = meter.worstMs();
     const double idleBusy = meter.worstBusyMs();
     const double idleOverFrame = meter.overFrame() / meter.seconds();
-    const MachineStalls machine = measureMachineStalls(10);
+    const MachineStalls machine = measureMachineStalls(kFloorMs / 1000.0);
 
     StoreWatch watch(*model);
     EditFigures typing("type a word"), splitting("split (Enter, words)"), merging("merge (backspace)");
@@ -209,9 +216,12 @@ int main(int argc, char** argv) {
         "%d segments on the editor page, %d rounds (typing, split, merge; rows 3 and %d alternately)\n",
         segments, rounds, segments / 2);
     printEditFigures(openMs, openStall, openBusy, {&typing, &splitting, &merging});
-    std::printf("idle page, 3 s without a key: longest GUI stall %.1f ms (busy %.1f ms), %.2f stalls over 16 "
-                "ms/s\n",
-                idleStall, idleBusy, idleOverFrame);
+    std::printf("empty event loop, %d s: longest stall %.1f ms, %.2f stalls over 16 ms/s\n", kFloorMs / 1000,
+                emptyStall, emptyOverFrame);
+    std::printf(
+        "idle page, %d s without a key: longest GUI stall %.1f ms (busy %.1f ms), %.2f stalls over 16 "
+        "ms/s\n",
+        kFloorMs / 1000, idleStall, idleBusy, idleOverFrame);
     printMachineStalls(machine);
     std::printf("longest frame phases on the GUI thread, polish (layout) / render (software painting):\n");
     const std::pair<const char*, const FrameTimes*> phases[] = {{"type a word", &typingFrames},

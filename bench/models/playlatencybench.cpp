@@ -131,6 +131,11 @@ int main(int argc, char** argv) {
         }
         runs.push_back(run);
     }
+    // The floors: an event loop with nothing to do but the meter's ticks, and the machine itself.
+    meter.reset();
+    spinFor(30000);
+    const double emptyStall = meter.worstMs();
+    const double emptyOverFrame = meter.overFrame() / meter.seconds();
     const MachineStalls machine = measureMachineStalls(30);
 
     // The engine alone on the first sentence, as the warm worker runs it: the voice loaded, the wide
@@ -174,6 +179,8 @@ int main(int argc, char** argv) {
                         run.streamOverFrame, run.streamOverFrame / std::max(1.0, run.streamedSeconds));
         }
     }
+    std::printf("empty event loop, 30 s: longest stall %.1f ms, %.2f stalls over 16 ms/s\n", emptyStall,
+                emptyOverFrame);
     printMachineStalls(machine);
     for (const QString& box : boxes) {
         std::printf("message: %s\n", box.toStdString().c_str());
