@@ -1,17 +1,20 @@
 import QtQuick 2.12
 
 // What a list of the voice screens does with keys beyond the view's own Up and Down: Home, End, Page
-// Up and Page Down move the current row, Return, Enter and Space activate it, and typing the start of
-// a name moves to the next row whose `nameRole` begins with it (the typed letters add up for a second).
+// Up and Page Down move the current row, Return, Enter and Space activate it, Ctrl+P asks to play it
+// (in a `playable` list), and typing the start of a name moves to the next row whose `nameRole` begins
+// with it (the typed letters add up for a second).
 QtObject {
     property ListView list: null
     // A MyItemModel: its rows are looked through by role name, also those not on screen.
     property var rows: list ? list.model : null
     property string nameRole: "name"
+    property bool playable: false
     property string typed: ""
     property double typedAt: 0
 
     signal activated(int index)
+    signal playRequested(int index)
 
     // A list that holds the keyboard always has a current row, once it has rows (a reset model leaves
     // the view without one).
@@ -68,7 +71,15 @@ QtObject {
 
     // Call from Keys.onPressed of the list.
     function handle(event) {
-        if (!list || event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+        if (!list)
+            return
+        if (playable && event.key === Qt.Key_P && event.modifiers === Qt.ControlModifier) {
+            event.accepted = true
+            if (list.currentIndex >= 0)
+                playRequested(list.currentIndex)
+            return
+        }
+        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
             return
         switch (event.key) {
         case Qt.Key_Home:

@@ -172,16 +172,7 @@ Item {
             activeFocusOnTab: true
             keyNavigationEnabled: true
             highlightMoveDuration: 0
-            Keys.onPressed: {
-                if (event.key === Qt.Key_P && event.modifiers === Qt.ControlModifier) {
-                    event.accepted = true
-                    if (currentIndex >= 0)
-                        localList.play(localList.listModel.value(currentIndex, "uid"),
-                                       localList.listModel.value(currentIndex, "spk"))
-                    return
-                }
-                listKeys.handle(event)
-            }
+            Keys.onPressed: listKeys.handle(event)
             delegate: VoiceSelector_LocalRow {
                 width: list.width
                 current: ListView.isCurrentItem && list.activeFocus
@@ -216,10 +207,13 @@ Item {
             id: listKeys
 
             list: list
+            playable: true
             onActivated: {
                 if (localList.selectable)
                     localList.voiceChosen(localList.listModel.value(index, "voice"))
             }
+            onPlayRequested: localList.play(localList.listModel.value(index, "uid"),
+                                            localList.listModel.value(index, "spk"))
         }
         TextSub {
             objectName: "localEmpty"

@@ -169,15 +169,7 @@ Item {
             activeFocusOnTab: true
             keyNavigationEnabled: true
             highlightMoveDuration: 0
-            Keys.onPressed: {
-                if (event.key === Qt.Key_P && event.modifiers === Qt.ControlModifier) {
-                    event.accepted = true
-                    if (currentIndex >= 0)
-                        tab.dmodel.playSample(model.value(currentIndex, "uid"), model.value(currentIndex, "spk"))
-                    return
-                }
-                listKeys.handle(event)
-            }
+            Keys.onPressed: listKeys.handle(event)
             delegate: VoiceSelector_ServerRow {
                 width: list.width
                 current: ListView.isCurrentItem && list.activeFocus
@@ -206,11 +198,13 @@ Item {
             id: listKeys
 
             list: list
+            playable: true
             onActivated: {
                 var rows = list.model
                 if (!rows.value(index, "installed") && !tab.dmodel.isInstallingVoice)
                     tab.dmodel.installVoice(rows.value(index, "voice"))
             }
+            onPlayRequested: tab.dmodel.playSample(list.model.value(index, "uid"), list.model.value(index, "spk"))
         }
         TextSub {
             objectName: "serverEmpty"

@@ -383,6 +383,19 @@ Item {
             keyClick(Qt.Key_L)
             compare(voices.model.value(voices.currentIndex, "name"), "lessac")
             verifyKeyboardOn(voices)
+            // Ctrl+P plays the current row's sample.
+            var uid = voices.model.value(voices.currentIndex, "uid")
+            var played = []
+            var notePlayed = function () {
+                played.push(selector.dmodel.playingSampleUid)
+            }
+            selector.dmodel.playingSampleChanged.connect(notePlayed)
+            keyClick(Qt.Key_P, Qt.ControlModifier)
+            tryVerify(function () {
+                return played.indexOf(uid) >= 0
+            }, 15000)
+            selector.dmodel.playingSampleChanged.disconnect(notePlayed)
+            verifyKeyboardOn(voices)
             keyClick(Qt.Key_Return)
             tryVerify(function () {
                 return !selector.visible
