@@ -60,9 +60,9 @@ double StallMeter::seconds() const {
     return (clock_.nsecsElapsed() - since_) / 1e9;
 }
 
-MachineStalls measureMachineStalls(double seconds) {
+StallFloor measureMachineStalls(double seconds) {
     using Clock = std::chrono::steady_clock;
-    MachineStalls stalls;
+    StallFloor stalls;
     stalls.seconds = seconds;
     const Clock::time_point start = Clock::now();
     const Clock::time_point end =
@@ -78,7 +78,23 @@ MachineStalls measureMachineStalls(double seconds) {
     return stalls;
 }
 
-void printMachineStalls(const MachineStalls& stalls) {
+StallFloor measureEmptyEventLoop(StallMeter& meter, double seconds) {
+    meter.reset();
+    spinFor(static_cast<int>(seconds * 1000));
+    StallFloor stalls;
+    stalls.seconds = meter.seconds();
+    stalls.longestMs = meter.worstMs();
+    stalls.overFrame = meter.overFrame();
+    meter.reset();
+    return stalls;
+}
+
+void printEmptyEventLoop(const StallFloor& stalls) {
+    std::printf("empty event loop, %.0f s: longest stall %.1f ms, %.2f stalls over 16 ms/s\n", stalls.seconds,
+                stalls.longestMs, stalls.seconds > 0 ? stalls.overFrame / stalls.seconds : 0.0);
+}
+
+void printMachineStalls(const StallFloor& stalls) {
     std::printf("the machine alone, %.0f s of a loop that only reads the clock: longest gap %.1f ms, %d gaps "
                 "over 16 ms (%.2f/s)\n",
                 stalls.seconds, stalls.longestMs, stalls.overFrame,
@@ -172,8 +188,8 @@ void printEditFigures(double openMs, double openStallMs, double openBusyMs,
     std::printf("%-22s %18s %9s %18s %10s %14s %8s %10s\n", "edit", "stored after: med", "max",
                 "longest GUI stall", "(busy)", "round median", ">16 ms", ">16 ms/s");
     for (const EditFigures* e : edits) {
-        const int overFrame = static_cast<int>(
-            std::count_if(e->roundStallMs.begin(), e->roundStallMs.end(), [](double ms) { return ms > 16; }));
+        const int overFrame = static_cast<int>(std::count_if(e->roundStallMs.begin(), e->roundStallMs.end(),
+                                                             [](double ms) { return ms > kFrameNs / 1e6; }));
         std::printf("%-22s %15.0f ms %6.0f ms %15.1f ms %7.1f ms %11.1f ms %5d/%zu %10.2f\n", e->name,
                     median(e->storedAfterMs), largest(e->storedAfterMs), largest(e->roundStallMs),
                     e->worstBusyMs, median(e->roundStallMs), overFrame, e->roundStallMs.size(),

@@ -40,16 +40,23 @@ private:
     int overFrame_ = 0;
 };
 
+// The stalls a floor shows with nothing of the product running, to set the product's own beside.
+struct StallFloor {
+    double seconds = 0;
+    double longestMs = 0;
+    int overFrame = 0; // stalls longer than 16 ms
+};
+
 // The machine's own stalls, which every thread here suffers: a loop on the calling thread that does
 // nothing but read the clock, for the given seconds. On a virtual machine a long gap between two reads
 // is the host taking the processor away; the guest counts it as the thread's own processor time.
-struct MachineStalls {
-    double seconds = 0;
-    double longestMs = 0;
-    int overFrame = 0; // gaps longer than 16 ms
-};
-MachineStalls measureMachineStalls(double seconds);
-void printMachineStalls(const MachineStalls& stalls);
+StallFloor measureMachineStalls(double seconds);
+void printMachineStalls(const StallFloor& stalls);
+
+// The floor of any event loop here: the meter's own ticks with nothing else to do, for the given
+// seconds. The meter starts afresh before and after.
+StallFloor measureEmptyEventLoop(StallMeter& meter, double seconds);
+void printEmptyEventLoop(const StallFloor& stalls);
 
 // Sends what the player plays to a file (SDL's disk driver) in folder, before the application
 // starts; returns the file's path.

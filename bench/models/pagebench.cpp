@@ -119,12 +119,8 @@ int main(int argc, char** argv) {
     view.rootContext()->setContextProperty(QStringLiteral("benchProjectPath"),
                                            QString::fromStdString(folder));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    // The floor of any event loop here: the meter's own ticks with nothing else to do.
     StallMeter meter;
-    spinFor(kFloorMs);
-    const double emptyStall = meter.worstMs();
-    const double emptyOverFrame = meter.overFrame() / meter.seconds();
-    meter.reset();
+    const StallFloor empty = measureEmptyEventLoop(meter, kFloorMs / 1000.0);
     QElapsedTimer opening;
     opening.start();
     const QString qml = QString::fromStdString(home.path() + "/page.qml");
@@ -166,7 +162,7 @@ int main(int argc, char** argv) {
     const double idleStall = meter.worstMs();
     const double idleBusy = meter.worstBusyMs();
     const double idleOverFrame = meter.overFrame() / meter.seconds();
-    const MachineStalls machine = measureMachineStalls(kFloorMs / 1000.0);
+    const StallFloor machine = measureMachineStalls(kFloorMs / 1000.0);
 
     StoreWatch watch(*model);
     EditFigures typing("type a word"), splitting("split (Enter, words)"), merging("merge (backspace)");
@@ -216,8 +212,7 @@ int main(int argc, char** argv) {
         "%d segments on the editor page, %d rounds (typing, split, merge; rows 3 and %d alternately)\n",
         segments, rounds, segments / 2);
     printEditFigures(openMs, openStall, openBusy, {&typing, &splitting, &merging});
-    std::printf("empty event loop, %d s: longest stall %.1f ms, %.2f stalls over 16 ms/s\n", kFloorMs / 1000,
-                emptyStall, emptyOverFrame);
+    printEmptyEventLoop(empty);
     std::printf(
         "idle page, %d s without a key: longest GUI stall %.1f ms (busy %.1f ms), %.2f stalls over 16 "
         "ms/s\n",

@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
     for (const int minutes : {10, 60, 600}) {
         Run run;
         run.minutes = minutes;
+        const int segments = static_cast<int>(minutes * 60 / kSecondsPerSegment + 0.5);
         for (int press = 0; press < presses; ++press) {
-            const int segments = static_cast<int>(minutes * 60 / kSecondsPerSegment + 0.5);
             const std::string folder =
                 makeBenchProject("play" + std::to_string(minutes) + "-" + std::to_string(press), voice,
                                  segmentTexts(segments));
@@ -131,12 +131,8 @@ int main(int argc, char** argv) {
         }
         runs.push_back(run);
     }
-    // The floors: an event loop with nothing to do but the meter's ticks, and the machine itself.
-    meter.reset();
-    spinFor(30000);
-    const double emptyStall = meter.worstMs();
-    const double emptyOverFrame = meter.overFrame() / meter.seconds();
-    const MachineStalls machine = measureMachineStalls(30);
+    const StallFloor empty = measureEmptyEventLoop(meter, 30);
+    const StallFloor machine = measureMachineStalls(30);
 
     // The engine alone on the first sentence, as the warm worker runs it: the voice loaded, the wide
     // worker's threads.
@@ -179,8 +175,7 @@ int main(int argc, char** argv) {
                         run.streamOverFrame, run.streamOverFrame / std::max(1.0, run.streamedSeconds));
         }
     }
-    std::printf("empty event loop, 30 s: longest stall %.1f ms, %.2f stalls over 16 ms/s\n", emptyStall,
-                emptyOverFrame);
+    printEmptyEventLoop(empty);
     printMachineStalls(machine);
     for (const QString& box : boxes) {
         std::printf("message: %s\n", box.toStdString().c_str());
