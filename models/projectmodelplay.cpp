@@ -367,7 +367,9 @@ void ProjectModel::pumpSession() {
         return;
     }
     ConversionRun& run = *s->run;
-    while (s->plan < run.plans.size() && s->reads < kReadsAhead &&
+    // Cancelled: what was handed plays and nothing more. A sentence finished after the cancel has its
+    // file removed with the run's sentence folders, never joined into its segment's.
+    while (!run.cancelled && s->plan < run.plans.size() && s->reads < kReadsAhead &&
            s->stream->bufferedFrames() < kAheadFrames) {
         const SegmentPlan& plan = run.plans[s->plan];
         PieceRequest piece;

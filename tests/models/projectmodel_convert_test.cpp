@@ -292,7 +292,7 @@ TEST_F(ProjectModelConvertTest, CancelRecordsWhatFinishedAndPlayAllEndsAfterIt) 
     EXPECT_TRUE(maskShown);
     EXPECT_FALSE(model_->isConverting());
     EXPECT_EQ(model_->convertingProgress(), "");
-    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(boxes_.empty()) << boxText(0).toStdString();
     ASSERT_TRUE(waitUntil([&]() { return model_->playingSegId() == 0; }, 30000));
     int recorded = 0;
     for (const ProjectSeg& seg : stored()) {
