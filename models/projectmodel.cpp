@@ -193,10 +193,13 @@ void ProjectModel::endBusy() {
     }
 }
 
-void ProjectModel::requestFocus(int segId, int cursor) {
+void ProjectModel::requestFocus(int segId, int cursor, std::function<bool()> stillWanted) {
     // Later, so the list has made the row's editor; through 0, so a repeated id is still a change.
     postHandler_.postToThreadDelay(
-        [this, segId, cursor]() {
+        [this, segId, cursor, stillWanted = std::move(stillWanted)]() {
+            if (stillWanted && !stillWanted()) {
+                return;
+            }
             setFocusSegTextCursor(cursor);
             setFocusSegId(0);
             setFocusSegId(segId);

@@ -231,7 +231,8 @@ private:
     void applyOpen(ProjectOpenResult& result);
     void beginBusy();
     void endBusy();
-    void requestFocus(int segId, int cursor);
+    // stillWanted, when given, is asked when the delay is over: a request no longer wanted moves nothing.
+    void requestFocus(int segId, int cursor, std::function<bool()> stillWanted = {});
     void moveFocus(int segId, int cursor);
     void whenWorkersIdle(std::function<void()> then);
     void finishClose();
@@ -282,6 +283,7 @@ private:
     void playTick();
     void refreshTimeline(const std::shared_ptr<PlaySession>& session);
     void showPlayingPosition(const std::shared_ptr<PlaySession>& session);
+    void followHeardRow(int segId);
     void endPlayAll();
     void setPlayingPreparing(bool value);
     void setPlayingLengthDisplay(const QString& value);

@@ -299,7 +299,7 @@ void ProjectModel::startPlayAllAt(int row, double offsetSeconds) {
         });
     startSession(session);
     setPlayingSegId(first);
-    requestFocus(first, focusSegTextCursor_);
+    followHeardRow(first);
     player_.playStream(
         session->stream,
         [this, session](bool ok, const QString& message) {
@@ -517,7 +517,7 @@ void ProjectModel::showPlayingPosition(const std::shared_ptr<PlaySession>& s) {
     const AudioStream::Mark mark = s->stream->playing();
     if (mark.tag != 0 && mark.tag != playingSegId_) {
         setPlayingSegId(mark.tag);
-        requestFocus(mark.tag, focusSegTextCursor_);
+        followHeardRow(mark.tag);
     }
     if (playingSeconds_.empty()) {
         return; // not worked out yet
@@ -544,6 +544,13 @@ void ProjectModel::showPlayingPosition(const std::shared_ptr<PlaySession>& s) {
     const double pos = start + heard;
     setPlayingTimeDisplay(playingTimeText(pos));
     setPlayingProgress(total > 0 ? std::min(100, static_cast<int>(pos * 100 / total)) : 0);
+}
+
+// The row heard becomes the current one a moment later, unless the playback has ended or started
+// again meanwhile: a row the user went to after Stop stays theirs.
+void ProjectModel::followHeardRow(int segId) {
+    requestFocus(segId, focusSegTextCursor_,
+                 [this, generation = playGeneration_]() { return generation == playGeneration_; });
 }
 
 void ProjectModel::endPlayAll() {

@@ -978,15 +978,19 @@ TestCase {
         waitForRendering(p)
         mouseClick(item("segJumpArea", row(0)))
         compare(model().playingSegId, row(0).segid)
-        tryVerify(function () {
-            return !model().playingPreparing
-        }, 60000)
+        // Stopped at once: the row the user goes to then stays current, though the jumped-to row was
+        // still to become current (a moment after the jump).
         keyClick(Qt.Key_Escape)
         tryCompare(model(), "playingSegId", 0)
         p.segList.currentIndex = 3
         p.forceActiveFocus()
+        wait(400)
+        compare(p.segList.currentIndex, 3)
         keySequence("Ctrl+Shift+Space")
         compare(model().playingSegId, row(3).segid)
+        tryVerify(function () {
+            return !model().playingPreparing
+        }, 60000)
         keyClick(Qt.Key_Escape)
         tryCompare(model(), "playingSegId", 0)
     }
@@ -1048,6 +1052,9 @@ TestCase {
         // The keyboard is back in the row the dialog was opened from.
         verify(editor(0).activeFocus)
         keyClick(Qt.Key_Escape)
+        verify(!editor(0).activeFocus)
+        verify(p.keysForPage)
+        verify(win.active)
         keyClick(Qt.Key_Space)
         tryVerify(function () {
             return model().isConverting || model().playingSegId !== 0
