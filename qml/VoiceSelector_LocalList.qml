@@ -30,16 +30,37 @@ Item {
     property bool filterable: false
     property string emptyText: qsTr("No voice is installed yet.")
 
+    // The voice whose row was asked for while the installed voices were still being read: its row
+    // becomes the current one when they are, rather than the first row.
+    property var awaitedVoice: null
+
     signal voiceChosen(var voice)
 
     // Puts the keyboard on the list, on the row of `voice` when it is there (else on the current row).
     function takeKeyboard(voice) {
-        var row = voice ? dmodel.rowOfVoice(voice, listModel === dmodel.builtinVoicesModel()) : -1
+        var builtin = listModel === dmodel.builtinVoicesModel()
+        var row = voice ? dmodel.rowOfVoice(voice, builtin) : -1
+        awaitedVoice = row < 0 && !builtin && dmodel.isLoadingLocalVoices ? voice : null
+        showRow(row)
+        list.forceActiveFocus()
+    }
+
+    function showRow(row) {
         if (row >= 0)
             list.currentIndex = row
         if (list.currentIndex >= 0)
             list.positionViewAtIndex(list.currentIndex, ListView.Contain)
-        list.forceActiveFocus()
+    }
+
+    Connections {
+        target: localList.dmodel
+
+        function onLocalVoicesLoaded() {
+            var voice = localList.awaitedVoice
+            localList.awaitedVoice = null
+            if (voice)
+                localList.showRow(localList.dmodel.rowOfVoice(voice, false))
+        }
     }
 
     function play(uid, spk) {

@@ -610,7 +610,7 @@ TestCase {
         verify(selector.visible)
         var list = item("localTab", selector).list
         tryVerify(function () {
-            return list.activeFocus && list.currentItem !== null
+            return list.activeFocus && list.currentItem !== null && !selector.dmodel.isLoadingLocalVoices
         })
         var rows = list.model
         compare(rows.value(list.currentIndex, "uid"), "voice-a")
@@ -660,7 +660,7 @@ TestCase {
         selector = dialog.voiceSelector
         list = item("localTab", selector).list
         tryVerify(function () {
-            return list.activeFocus && list.currentItem !== null
+            return list.activeFocus && list.currentItem !== null && !selector.dmodel.isLoadingLocalVoices
         })
         compare(list.model.value(list.currentIndex, "uid"), "voice-b")
         // Escape in the selector closes only the selector.

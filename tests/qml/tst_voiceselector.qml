@@ -251,6 +251,40 @@ Item {
             compare(boxes.count, 0)
         }
 
+        // Opened before its installed voices are read, the dialog has the keyboard on the voice in use
+        // once they are, not on the first row.
+        function test_openedAtOnceTheKeyboardIsOnTheVoiceInUse() {
+            verify(fixture.installVoices([{"uid": "v-adam", "name": "adam"}, {"uid": "v-bea", "name": "bea"},
+                                          {"uid": "v-carl", "name": "carl"}]))
+            makeForm()
+            var list = item("localTab", selector).list
+            tryCompare(list, "count", 3)
+            mouseClick(item("voiceField", form))
+            for (var i = 0; i < list.count; ++i) {
+                if (list.model.value(i, "name") === "bea")
+                    list.currentIndex = i
+            }
+            keyClick(Qt.Key_Return)
+            tryVerify(function () {
+                return !selector.visible
+            })
+            var bea = form.dmodel.voice
+
+            form = createTemporaryObject(formComponent, root)
+            form.dmodel.voice = bea
+            selector = form.voiceSelector
+            verify(selector.dmodel.isLoadingLocalVoices)
+            item("voiceField", form).forceActiveFocus()
+            keyClick(Qt.Key_F4)
+            verify(selector.visible)
+            list = item("localTab", selector).list
+            tryVerify(function () {
+                return !selector.dmodel.isLoadingLocalVoices && list.count === 3
+            }, 10000)
+            verifyKeyboardOn(list)
+            compare(list.model.value(list.currentIndex, "name"), "bea")
+        }
+
         // Tab goes round within the dialog (tabs, list, Close), Left and Right on the tabs and
         // Ctrl+Tab anywhere change the tab, and Escape (or Space on Close) closes it without a choice.
         function test_theDialogsControlsFromTheKeyboard() {
