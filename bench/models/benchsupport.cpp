@@ -133,6 +133,12 @@ std::string makeBenchProject(const std::string& name, const LocalVoice& voice,
     return folder.string();
 }
 
+void openBenchModel(ProjectModel& model, const std::string& folder, int timeoutMs) {
+    model.setWorkerProgram(QStringLiteral(PARLONA_EXECUTABLE));
+    model.open(QString::fromStdString(folder));
+    waitUntil([&]() { return model.isOpened(); }, timeoutMs);
+}
+
 bool giveCurrentAudio(const std::string& folder, double secondsPerSegment) {
     // Audio of the second in which a segment changed counts as stale.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));

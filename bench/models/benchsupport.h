@@ -71,6 +71,9 @@ bool makeBenchVoice(const std::string& uid, bool bench, LocalVoice& voice);
 std::string makeBenchProject(const std::string& name, const LocalVoice& voice,
                              const std::vector<std::string>& texts);
 
+// Opens the project in the model with this build's conversion worker, waiting up to timeoutMs.
+void openBenchModel(ProjectModel& model, const std::string& folder, int timeoutMs);
+
 // Gives every segment current audio of the given length (a tone), as if converted long ago.
 bool giveCurrentAudio(const std::string& folder, double secondsPerSegment);
 

@@ -98,9 +98,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
             ProjectModel model;
-            model.setWorkerProgram(QStringLiteral(PARLONA_EXECUTABLE));
-            model.open(QString::fromStdString(folder));
-            waitUntil([&]() { return model.isOpened(); }, 60000);
+            openBenchModel(model, folder, 60000);
             // A user reads the page for a moment before pressing play; the project's voice warms meanwhile.
             spinFor(3000);
             QFile::resize(QString::fromStdString(soundFile), 0);

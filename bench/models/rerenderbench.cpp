@@ -88,9 +88,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ProjectModel model;
-    model.setWorkerProgram(QStringLiteral(PARLONA_EXECUTABLE));
-    model.open(QString::fromStdString(folder));
-    waitUntil([&]() { return model.isOpened(); }, 30000);
+    openBenchModel(model, folder, 30000);
     QAbstractItemModel* rows = model.segsItemModel();
     const int segId = rows->data(rows->index(0, 0), rows->roleNames().key("segid", -1)).toInt();
     spinFor(1100); // audio of the second in which a segment was made counts as stale
